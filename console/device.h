@@ -1,0 +1,25 @@
+// The terminal device under the console: the only piece that knows what the
+// screen and the keyboard really are. Two devices implement this header and
+// one is chosen at link time: the curses device (console_tty) for the
+// program, a scripted one (tests/console/scripted_device.cpp) for the tests.
+#pragma once
+
+// Takes the terminal (modes, screen, signals). Called once, on the first
+// set_video_mode.
+void device_open();
+
+// Gives the terminal back exactly as it was found. Safe to call twice.
+void device_close();
+
+// Sends the cells of ScreenBuffer that changed since the last present, and
+// the cursor state. Returns true when anything had to be sent.
+bool device_present();
+
+// Moves waiting input into the key queue (console/key_queue.h). With sleep
+// set and nothing waiting, blocks until input (or a signal) arrives; without
+// it, never blocks longer than an escape sequence needs to complete.
+void device_fill(bool sleep);
+
+// Hands the terminal to a child program and takes it back (see console.h).
+void device_release();
+void device_reclaim();

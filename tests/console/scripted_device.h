@@ -1,0 +1,61 @@
+// The scripted console device linked into the cell-level tests in place of
+// the terminal: a queue of key words to deliver and counters of what the
+// program asked of the device. The system's code cannot tell the difference.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+// In a script: deliver nothing more until the program waits for a key (polls
+// twice in a row finding nothing, with nothing drawn in between), as a person
+// who presses the next key only once the screen is up.
+constexpr int SCRIPT_WAIT = 0;
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptEnd {};
+
+struct ScriptedDevice {
+    int script[20000];   // key words to deliver, SCRIPT_WAIT marks a pause
+    int length;          // words in script
+    int next;            // index of the next word to deliver
+    bool open;           // between device_open and device_close
+    int opens;           // device_open calls
+    int closes;          // device_close calls
+    int presents;        // device_present calls that found a change
+    int waits;           // times the program waited for a key
+    int releases;        // device_release calls
+    int reclaims;        // device_reclaim calls
+    unsigned char shown[4000];  // ScreenBuffer as last presented
+};
+
+extern ScriptedDevice scripted;
+
+// Clears the device, the key queue, the screen and the six windows back to
+// their start values.
+void script_reset();
+
+// Appends key words to the script.
+void script_keys(std::initializer_list<int> words);
+void script_key_array(const int* words, int count);
+
+// Runs the program's code until it waits with the script used up; true
+// when it did (the usual end of a test), false when the code returned.
+template <typename Code>
+bool run_until_wait(Code code)
+{
+    try {
+        code();
+    } catch (const ScriptEnd&) {
+        return true;
+    }
+    return false;
+}
+
+// Reading the screen back: the character (as UTF-8 of its glyph) and the
+// attribute of cells, by column and row.
+unsigned char char_at(int column, int row);
+unsigned char attr_at(int column, int row);
+// width glyphs of a row from column, as UTF-8 text.
+std::string row_text(int row, int column = 0, int width = 80);
+// width attributes of a row from column, two hex digits a cell.
+std::string row_attrs(int row, int column = 0, int width = 80);

@@ -1,0 +1,48 @@
+#include "window/keys.h"
+
+#include "console/console.h"
+
+int get_key()
+{
+    if (poll_key() == 0)
+        return NO_KEY;
+    int word = read_key();
+    return (word & 0xFF) != 0 ? (word & 0xFF) : word;
+}
+
+void flush_keys()
+{
+    while (get_key() != NO_KEY) {
+    }
+}
+
+int wait_key()
+{
+    int k;
+    while ((k = get_key()) == NO_KEY) {
+    }
+    return k;
+}
+
+int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection)
+{
+    int normal = win->attr;
+    set_row_attr(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
+    for (;;) {
+        int k = get_key();
+        if (k == KEY_ESC || k == KEY_ENTER) {
+            set_row_attr(win, *selection * spacing + first_row, normal);
+            return k;
+        }
+        int step = 0;
+        if (k == KEY_UP && *selection > 0)
+            step = -1;
+        else if (k == KEY_DOWN && *selection < count - 1)
+            step = 1;
+        if (step != 0) {
+            set_row_attr(win, *selection * spacing + first_row, normal);
+            *selection += step;
+            set_row_attr(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
+        }
+    }
+}

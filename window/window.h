@@ -1,0 +1,69 @@
+// Text windows: rectangles of ScreenBuffer with an output position and
+// colours, and the operations that clear, frame, write and colour them.
+// Operations write cells directly; nothing is saved under a window.
+#pragma once
+
+#include <cstdint>
+
+// Every field is a signed 8-bit value, read sign-extended in arithmetic.
+struct TextWindow {
+    int8_t left;        // screen column of the window's first column
+    int8_t top;         // screen row of the window's first row
+    int8_t width;       // number of columns
+    int8_t height;      // number of rows
+    int8_t cursor_col;  // column of the next output character, from left
+    int8_t cursor_row;  // row of the next output character, from top
+    int8_t attr;        // attribute of written text and of blanks
+    int8_t framed;      // 0 until frame_window has run once, then 1
+    int8_t frame_attr;  // attribute of the frame line
+};
+
+// The six windows of the system, alive for the whole run. The first
+// frame_window on one shrinks its record to the interior for good.
+extern TextWindow full_screen;
+extern TextWindow file_window;
+extern TextWindow menu_window;
+extern TextWindow notice_window;
+extern TextWindow title_window;
+extern TextWindow entry_window;
+
+constexpr unsigned char HIGHLIGHT_ATTR = 0x4F;
+
+// Byte offset of cell (column, row) in ScreenBuffer, in 16-bit arithmetic.
+uint16_t cell_offset(int column, int row);
+
+// Offset of the window's output position.
+uint16_t window_cursor_offset(const TextWindow* win);
+
+// Output to column 0 of the next row, with no bound.
+void next_line(TextWindow* win);
+
+// Every cell of the window becomes a blank in attr; output position (0, 0).
+void clear_window(TextWindow* win);
+
+// Writes text at the output position: a newline moves to the next row, a
+// byte at cursor_col >= width wraps first; no stop at the bottom edge. The
+// attribute is attr as it was when the call began.
+void print_text(TextWindow* win, const char* text);
+void print_text_at(TextWindow* win, const char* text, int column, int row);
+
+// Writes a signed 16-bit value in decimal ("-" for negatives, no padding).
+void print_number(TextWindow* win, int value);
+void print_number_at(TextWindow* win, int value, int column, int row);
+
+// Writes text centred on the current row: cursor_col = (width - length) / 2.
+void print_centered(TextWindow* win, const char* text);
+
+// Sets the attribute bytes of the width cells of window row row; characters
+// and output position are untouched. Every highlight bar is painted this way.
+void set_row_attr(TextWindow* win, int row, int attr);
+
+// The cells of window row row become blanks in attr; output to (0, row).
+void clear_row(TextWindow* win, int row);
+
+// A single-line box in screen coordinates; cells inside are not touched.
+void draw_box(int left, int top, int width, int height, int attr);
+
+// Draws the window's frame and clears its interior; the first call shrinks
+// the record to the interior and sets framed, later calls redraw the frame.
+void frame_window(TextWindow* win);
