@@ -1,0 +1,1 @@
+Demo scenario: the river crossing.

@@ -1,0 +1,1 @@
+Demo scenario: siege of the keep.

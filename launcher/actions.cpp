@@ -1,0 +1,64 @@
+#include "launcher/launcher.h"
+
+#include "console/console.h"
+#include "controls/file_picker.h"
+#include "launcher/run_program.h"
+#include "window/keys.h"
+#include "window/window.h"
+
+// Lets the player pick a file matching pattern under a title; while none
+// matches, asks for the disk that holds them and searches again after a key.
+static void choose_file(const char* title, const char* pattern, const char* prompt)
+{
+    clear_window(&full_screen);
+    show_title(title);
+    while (pick_file(&file_window, pattern) == -1) {
+        print_text(&file_window, prompt);
+        print_text(&file_window, "\n\npress any key");
+        wait_key();
+    }
+    clear_window(&full_screen);
+}
+
+void play_scenario()
+{
+    choose_file("SELECT SCENARIO", "*.sce", "PLEASE INSERT DISK WITH SCENARIOS\n");
+    if (run_program("varn.exe", "s", selected_file) == -1)
+        report_missing_program();
+}
+
+void begin_new_game()
+{
+    clear_window(&full_screen);
+    if (run_program("select.exe") == -1) {
+        report_missing_program();
+        return;
+    }
+    hide_cursor();
+    choose_file("SELECT MAP TO USE", "*.map", "PLEASE INSERT DISK WITH MAPS\n");
+    if (run_program("varn.exe", "n", selected_file) == -1)
+        report_missing_program();
+}
+
+void continue_saved_game()
+{
+    // The menu stays on the screen while the game loads.
+    if (run_program("varn.exe", "g", "oldgame.gme") == -1)
+        report_missing_program();
+}
+
+void design_map()
+{
+    clear_window(&full_screen);
+    if (run_program("mapgen.exe") == -1)
+        report_missing_program();
+}
+
+int report_missing_program()
+{
+    clear_window(&full_screen);
+    print_text(&full_screen, "\nUNABLE TO FIND OR LOAD PROGRAM");
+    print_text(&full_screen, "\nPLEASE INSERT COORECT DISK BEFORE TRYING AGAIN");
+    print_text(&full_screen, "\n\n\nPress any key");
+    return wait_key();
+}
