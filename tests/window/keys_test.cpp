@@ -1,1 +1,343 @@
+#include "console/console.h"
+#include "tests/console/scripted_device.h"
+#include "window/keys.h"
+#include "window/window.h"
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+static void reset()
+{
+    // A poll's count of empty polls outlives a test; taking the terminal back
+    // zeroes it, so script_reset's own poll starts from a known state.
+    console_reclaim();
+    script_reset();
+}
+
+static std::string repeat(const char* text, int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += text;
+    return s;
+}
+
+// Something new on the screen, so that the next empty poll is not a wait.
+static void draw_something()
+{
+    put_cell(0, static_cast<unsigned char>(ScreenBuffer[0] + 1), 0x07);
+}
+
+// ---------------------------------------------------------------------------
+// Console services
+
+TEST(Console, PollLeavesTheKeyThatReadRemoves)
+{
+    reset();
+    script_keys({0x1E61, KW_UP});
+
+    EXPECT_EQ(poll_key(), 0x1E61);
+    EXPECT_EQ(poll_key(), 0x1E61);
+    EXPECT_EQ(read_key(), 0x1E61);
+    EXPECT_EQ(poll_key(), KW_UP);
+    EXPECT_EQ(read_key(), KW_UP);
+    EXPECT_EQ(poll_key(), 0);
+}
+
+TEST(Console, SecondEmptyPollWaitsUnlessSomethingWasDrawn)
+{
+    reset();
+    script_keys({SCRIPT_WAIT, KW_ENTER});
+    draw_something();
+    EXPECT_EQ(poll_key(), 0);
+    draw_something();
+    EXPECT_EQ(poll_key(), 0);
+    EXPECT_EQ(scripted.waits, 0);
+
+    // Nothing drawn since the last empty poll: this one is a wait, through
+    // which the next key arrives.
+    EXPECT_EQ(poll_key(), KW_ENTER);
+    EXPECT_EQ(scripted.waits, 1);
+    EXPECT_EQ(read_key(), KW_ENTER);
+}
+
+TEST(Console, ReadKeyWaitsForTheNextKey)
+{
+    reset();
+    script_keys({SCRIPT_WAIT, KW_ESC});
+    draw_something();
+    EXPECT_EQ(read_key(), KW_ESC);
+    EXPECT_TRUE(run_until_wait([] { read_key(); }));
+}
+
+TEST(Console, VideoModeThreeBlanksInGreyAndOpensTheDeviceOnce)
+{
+    console_end();  // an earlier test may have opened it
+    reset();
+    for (int i = 0; i < SCREEN_BYTES; ++i)
+        ScreenBuffer[i] = static_cast<unsigned char>(i * 13 + 1);
+    std::vector<unsigned char> before(ScreenBuffer, ScreenBuffer + SCREEN_BYTES);
+
+    set_video_mode(1);
+    EXPECT_EQ(std::vector<unsigned char>(ScreenBuffer, ScreenBuffer + SCREEN_BYTES), before);
+    EXPECT_EQ(scripted.opens, 0);
+
+    set_video_mode(3);
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        EXPECT_EQ(row_text(r), repeat(" ", 80)) << r;
+        EXPECT_EQ(row_attrs(r), repeat("07", 80)) << r;
+    }
+    EXPECT_EQ(scripted.opens, 1);
+    EXPECT_TRUE(scripted.open);
+
+    print_text(&full_screen, "x");
+    set_video_mode(3);
+    EXPECT_EQ(char_at(0, 0), ' ');
+    EXPECT_EQ(scripted.opens, 1);
+
+    console_end();
+    EXPECT_EQ(scripted.closes, 1);
+    EXPECT_FALSE(scripted.open);
+}
+
+TEST(Console, CursorShapes)
+{
+    hide_cursor();
+    EXPECT_EQ(cursor_shape.start, 0x1F);
+    EXPECT_EQ(cursor_shape.end, 0x1F);
+    restore_cursor();
+    EXPECT_EQ(cursor_shape.start, 0);
+    EXPECT_EQ(cursor_shape.end, 7);
+}
+
+// ---------------------------------------------------------------------------
+// get_key, flush_keys, wait_key
+
+struct KeyCase {
+    const char* name;
+    int word;  // BIOS key word delivered
+    int code;  // what get_key returns
+};
+
+static const KeyCase key_cases[] = {
+    {"up", KW_UP, KEY_UP},
+    {"down", KW_DOWN, KEY_DOWN},
+    {"left", KW_LEFT, KEY_LEFT},
+    {"right", KW_RIGHT, KEY_RIGHT},
+    {"enter", KW_ENTER, KEY_ENTER},
+    {"esc", KW_ESC, KEY_ESC},
+    {"backspace", KW_BACKSPACE, KEY_BACKSPACE},
+    {"tab", KW_TAB, 9},
+    {"letter a", 0x1E61, 'a'},
+    {"capital A", 0x1E41, 'A'},
+    {"ctrl-a", 0x1E01, 1},
+    {"code page 437 e acute", 0x0082, 0x82},
+    {"byte 255", 0x00FF, 255},
+    {"home", KW_HOME, 0x4700},
+    {"f1", KW_F1, 0x3B00},
+    {"delete", KW_DELETE, 0x5300},
+};
+
+TEST(GetKey, CharacterCodeOrScanCodeTimes256)
+{
+    for (const KeyCase& test : key_cases) {
+        reset();
+        script_keys({test.word});
+        EXPECT_EQ(get_key(), test.code) << test.name;
+        draw_something();
+        EXPECT_EQ(get_key(), NO_KEY) << test.name << ": the key was removed";
+    }
+}
+
+TEST(GetKey, NoKeyAtOnceWhenNothingIsWaiting)
+{
+    reset();
+    draw_something();
+    EXPECT_EQ(get_key(), NO_KEY);
+    EXPECT_EQ(scripted.waits, 0);
+}
+
+TEST(FlushKeys, DiscardsWaitingKeysOnlyAndReturnsAtOnce)
+{
+    reset();
+    script_keys({'a', KW_UP, KW_ENTER, SCRIPT_WAIT, 'z'});
+    draw_something();
+
+    flush_keys();
+
+    EXPECT_EQ(scripted.waits, 0);
+    // The key typed after the screen was up is still to come.
+    EXPECT_EQ(wait_key(), 'z');
+    EXPECT_EQ(scripted.waits, 1);
+}
+
+TEST(FlushKeys, NothingWaitingReturnsAtOnce)
+{
+    reset();
+    draw_something();
+    flush_keys();
+    EXPECT_EQ(scripted.waits, 0);
+}
+
+TEST(WaitKey, TakesTheFirstKeyAfterAWait)
+{
+    reset();
+    script_keys({SCRIPT_WAIT, SCRIPT_WAIT, KW_DOWN, 'q'});
+    draw_something();
+    EXPECT_EQ(wait_key(), KEY_DOWN);
+    EXPECT_EQ(get_key(), 'q');
+}
+
+// ---------------------------------------------------------------------------
+// choose_from_menu
+
+static const char* const menu_entries[] = {"BEGIN NEW GAME", "PLAY SCENARIO", "CONTINUE SAVED GAME",
+                                           "DESIGN MAP", "QUIT"};
+
+// The main menu's layout: menu_window framed, five entries on rows 1, 3, 5,
+// 7 and 9.
+static void draw_menu()
+{
+    reset();
+    frame_window(&menu_window);
+    for (int i = 0; i < 5; ++i)
+        print_text_at(&menu_window, menu_entries[i], 8, 1 + 2 * i);
+}
+
+// Checks the attributes of menu_window and its frame (screen rows 8-20,
+// columns 24-55): the bar in 4F over the interior row bar_row (window row;
+// -1 for none), 1F everywhere else; and that the text is as drawn.
+static testing::AssertionResult menu_shows(int bar_row, const std::vector<std::string>& text)
+{
+    for (int r = 8; r <= 20; ++r) {
+        std::string expected = bar_row >= 0 && r - 9 == bar_row ? "1F" + repeat("4F", 30) + "1F" : repeat("1F", 32);
+        if (row_attrs(r, 24, 32) != expected)
+            return testing::AssertionFailure() << "screen row " << r << " attributes " << row_attrs(r, 24, 32);
+        if (row_text(r, 24, 32) != text[static_cast<size_t>(r - 8)])
+            return testing::AssertionFailure() << "screen row " << r << " text changed";
+    }
+    return testing::AssertionSuccess();
+}
+
+static std::vector<std::string> menu_text()
+{
+    std::vector<std::string> rows;
+    for (int r = 8; r <= 20; ++r)
+        rows.push_back(row_text(r, 24, 32));
+    return rows;
+}
+
+struct MenuCase {
+    const char* name;
+    int start;                // *selection on entry
+    std::vector<int> keys;    // delivered before the menu waits
+    int selection;            // *selection while it waits
+};
+
+static const MenuCase moving_cases[] = {
+    {"no key", 0, {}, 0},
+    {"start elsewhere", 3, {}, 3},
+    {"one down", 0, {KW_DOWN}, 1},
+    {"four downs", 0, {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN}, 4},
+    {"five downs stop on the last", 0, {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN}, 4},
+    {"down on the last", 4, {KW_DOWN}, 4},
+    {"up on the first", 0, {KW_UP}, 0},
+    {"down down up", 0, {KW_DOWN, KW_DOWN, KW_UP}, 1},
+    {"up from the middle", 2, {KW_UP, KW_UP, KW_UP}, 0},
+    {"unknown keys ignored", 1, {'x', KW_LEFT, KW_RIGHT, KW_TAB, KW_BACKSPACE, KW_F1, KW_DOWN}, 2},
+    {"keys one at a time", 0, {KW_DOWN, SCRIPT_WAIT, KW_DOWN, SCRIPT_WAIT, KW_DOWN}, 3},
+};
+
+TEST(ChooseFromMenu, BarFollowsTheArrowsWithoutWrapping)
+{
+    for (const MenuCase& test : moving_cases) {
+        draw_menu();
+        std::vector<std::string> text = menu_text();
+        script_key_array(test.keys.data(), static_cast<int>(test.keys.size()));
+        int selection = test.start;
+
+        EXPECT_TRUE(run_until_wait([&] { choose_from_menu(&menu_window, 5, 2, 1, &selection); }))
+            << test.name;
+
+        EXPECT_EQ(selection, test.selection) << test.name;
+        EXPECT_TRUE(menu_shows(test.selection * 2 + 1, text)) << test.name;
+    }
+}
+
+TEST(ChooseFromMenu, BarVisitsRowsOneThreeFiveSevenNine)
+{
+    // The menu is stopped at each wait and the rows in the highlight noted;
+    // then one more down arrow is typed and the menu taken up again.
+    draw_menu();
+    std::vector<std::string> text = menu_text();
+    int selection = 0;
+    std::vector<int> bar_rows;
+    for (int step = 0; step < 5; ++step) {
+        EXPECT_TRUE(run_until_wait([&] { choose_from_menu(&menu_window, 5, 2, 1, &selection); }));
+        for (int r = 0; r < 11; ++r)
+            if (attr_at(40, 9 + r) == HIGHLIGHT_ATTR)
+                bar_rows.push_back(r);
+        EXPECT_TRUE(menu_shows(selection * 2 + 1, text)) << "step " << step;
+        script_keys({KW_DOWN});
+    }
+    EXPECT_EQ(bar_rows, (std::vector<int>{1, 3, 5, 7, 9}));
+}
+
+struct EndCase {
+    const char* name;
+    int start;
+    std::vector<int> keys;
+    int result;
+    int selection;
+};
+
+static const EndCase end_cases[] = {
+    {"enter at once", 0, {KW_ENTER}, KEY_ENTER, 0},
+    {"enter on the third", 0, {KW_DOWN, KW_DOWN, KW_ENTER}, KEY_ENTER, 2},
+    {"esc keeps the moved selection", 3, {KW_DOWN, KW_ESC}, KEY_ESC, 4},
+    {"enter after a pause", 1, {KW_UP, SCRIPT_WAIT, KW_ENTER}, KEY_ENTER, 0},
+};
+
+TEST(ChooseFromMenu, EnterOrEscReturnsWithTheBarPaintedBack)
+{
+    for (const EndCase& test : end_cases) {
+        draw_menu();
+        std::vector<std::string> text = menu_text();
+        script_key_array(test.keys.data(), static_cast<int>(test.keys.size()));
+        script_keys({KW_DOWN});  // left waiting for whoever reads next
+        int selection = test.start;
+        int result = 0;
+
+        EXPECT_FALSE(run_until_wait([&] { result = choose_from_menu(&menu_window, 5, 2, 1, &selection); }))
+            << test.name;
+
+        EXPECT_EQ(result, test.result) << test.name;
+        EXPECT_EQ(selection, test.selection) << test.name;
+        EXPECT_TRUE(menu_shows(-1, text)) << test.name;
+        EXPECT_EQ(get_key(), KEY_DOWN) << test.name << ": the menu read past its last key";
+    }
+}
+
+TEST(ChooseFromMenu, PaintsBackInTheWindowsOwnColour)
+{
+    // Another window, spacing and first row: the bar is the window's width
+    // and goes back to its attr.
+    reset();
+    frame_window(&notice_window);
+    script_keys({KW_DOWN, KW_DOWN, KW_DOWN});
+    int selection = 0;
+    EXPECT_TRUE(run_until_wait([&] { choose_from_menu(&notice_window, 3, 1, 0, &selection); }));
+    EXPECT_EQ(selection, 2);
+    EXPECT_EQ(row_attrs(13, 24, 32), "2F" + repeat("4F", 30) + "2F");
+    EXPECT_EQ(row_attrs(11, 24, 32), repeat("2F", 32));
+    EXPECT_EQ(row_attrs(12, 24, 32), repeat("2F", 32));
+
+    script_keys({KW_ENTER});
+    int result = 0;
+    EXPECT_FALSE(run_until_wait([&] { result = choose_from_menu(&notice_window, 3, 1, 0, &selection); }));
+    EXPECT_EQ(result, KEY_ENTER);
+    for (int r = 10; r <= 14; ++r)
+        EXPECT_EQ(row_attrs(r, 24, 32), repeat("2F", 32)) << r;
+}
