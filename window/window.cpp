@@ -62,7 +62,11 @@ void print_text(TextWindow* win, const char* text)
         }
         if (win->cursor_col >= win->width)
             next_line(win);
-        put_cell(window_cursor_offset(win), *p, attribute);
+        // A cell left or right of the screen (a centred text wider than its
+        // window) is dropped rather than landing on a neighbouring row.
+        int column = win->left + win->cursor_col;
+        if (column >= 0 && column < SCREEN_COLUMNS)
+            put_cell(window_cursor_offset(win), *p, attribute);
         win->cursor_col = field(win->cursor_col + 1);
     }
 }

@@ -26,8 +26,11 @@ void script_reset()
     notice_window = start_windows[3];
     title_window = start_windows[4];
     entry_window = start_windows[5];
-    // Leave the keyboard service's own count of empty polls at zero.
+    // Leave the keyboard service's own count of empty polls at zero: a poll
+    // that finds a key resets it.
+    key_queue_push(KW_ENTER);
     poll_key();
+    key_queue = KeyQueue{};
 }
 
 void script_key_array(const int* words, int count)

@@ -1,0 +1,240 @@
+// The terminal device in a real terminal emulator: what a person would see
+// and what a person's keys become.
+#include "console/colours.h"
+#include "console/cp437.h"
+#include "tests/terminal/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+static std::string glyph_utf8(unsigned char value)
+{
+    char encoded[4];
+    int used = utf8_encode(value == 0 ? U' ' : CP437_GLYPHS[value], encoded);
+    return std::string(encoded, static_cast<size_t>(used));
+}
+
+static void pause_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct ProbeSession : ::testing::Test {
+    TmuxSession session;
+    void TearDown() override { tmux_stop(&session); }
+};
+
+// Every glyph and every attribute, on a 16-colour and on an 8-colour terminal.
+struct ColourCase {
+    const char* term;
+    int colours;
+};
+
+struct GlyphScreen : ProbeSession, ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(GlyphScreen, ShowsAllGlyphsAndColours)
+{
+    ColourCase c = GetParam();
+    ASSERT_TRUE(tmux_start(&session, 80, 25, PROBE " glyphs", ".", c.term));
+    ASSERT_TRUE(tmux_wait_for(&session, "GLYPHS"));
+    auto rows = parse_screen(tmux_capture(&session, true));
+    ASSERT_GE(rows.size(), 16u);
+    for (int row = 0; row < 16; ++row) {
+        ASSERT_GE(rows[row].size(), 36u) << "row " << row;
+        for (int column = 0; column < 16; ++column) {
+            int value = row * 16 + column;
+            EXPECT_EQ(rows[row][column].glyph, glyph_utf8(static_cast<unsigned char>(value)))
+                << "glyph 0x" << std::hex << value;
+            const ShownCell& cell = rows[row][20 + column];
+            CellColours want = cell_colours(static_cast<unsigned char>(value), c.colours);
+            if (want.foreground == want.background) {
+                // Same colour on both: the text is invisible, shown as a blank.
+                EXPECT_EQ(cell.glyph, " ") << "attribute 0x" << std::hex << value;
+                EXPECT_EQ(cell.background, want.background) << "attribute 0x" << std::hex << value;
+                continue;
+            }
+            EXPECT_EQ(cell.glyph, "X") << "attribute 0x" << std::hex << value;
+            EXPECT_EQ(cell.foreground, want.foreground) << "attribute 0x" << std::hex << value;
+            EXPECT_EQ(cell.background, want.background) << "attribute 0x" << std::hex << value;
+            EXPECT_EQ(cell.bold, want.bold) << "attribute 0x" << std::hex << value;
+            EXPECT_EQ(cell.blink, want.blink) << "attribute 0x" << std::hex << value;
+        }
+    }
+}
+
+static std::string colour_case_name(const ::testing::TestParamInfo<ColourCase>& param)
+{
+    return param.param.colours == 16 ? "Sixteen" : "Eight";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, GlyphScreen,
+                         ::testing::Values(ColourCase{"tmux-256color", 16}, ColourCase{"screen", 8}),
+                         colour_case_name);
+
+// Byte sequences as a terminal sends them, and the key words they become.
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    const char* words;  // as the probe shows them
+};
+
+TEST_F(ProbeSession, DecodesRealKeySequences)
+{
+    const KeyCase cases[] = {
+        {"CSI arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", "4800  5000  4D00  4B00"},
+        {"SS3 arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", "4800  5000  4D00  4B00"},
+        {"Enter as CR and LF, DEL, Tab", "\r\n\x7f\t", "1C0D  1C0D  0E08  0F09"},
+        {"letters", "aZ1", "1E61  2C5A  0231"},
+        {"UTF-8 to code page 437", "\xc3\xa9\xe2\x95\x94", "0082  00C9"},
+        {"unknown sequence dropped", "\x1b[99~a", "1E61"},
+    };
+    for (const KeyCase& c : cases) {
+        ASSERT_TRUE(tmux_start(&session, 80, 25, PROBE " keys"));
+        ASSERT_TRUE(tmux_wait_for(&session, "KEYS"));
+        tmux_send_bytes(&session, c.bytes);
+        EXPECT_TRUE(tmux_wait_for(&session, c.words, 3000)) << c.name << "\n" << tmux_capture(&session);
+        tmux_stop(&session);
+    }
+}
+
+TEST_F(ProbeSession, LoneEscIsOneKeyAtOnce)
+{
+    ASSERT_TRUE(tmux_start(&session, 80, 25, PROBE " keys"));
+    ASSERT_TRUE(tmux_wait_for(&session, "KEYS"));
+    auto sent = std::chrono::steady_clock::now();
+    tmux_send_bytes(&session, "\x1b");
+    ASSERT_TRUE(tmux_wait_for(&session, "011B", 3000));
+    auto shown = std::chrono::steady_clock::now();
+    // Well below the one second a default escape delay would take.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(shown - sent).count(), 900);
+    pause_ms(100);
+    std::string screen = tmux_capture(&session);
+    EXPECT_EQ(screen.find("011B"), screen.rfind("011B")) << "Esc delivered twice";
+}
+
+// The number of times a process has been switched in: every wake-up counts.
+static long context_switches(const std::string& pid)
+{
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+TEST_F(ProbeSession, IdleWaitNeverWakes)
+{
+    ASSERT_TRUE(tmux_start(&session, 80, 25, "exec " PROBE " keys"));
+    ASSERT_TRUE(tmux_wait_for(&session, "KEYS"));
+    std::string pid = tmux_format(&session, "#{pane_pid}");
+    pause_ms(200);
+    long before = context_switches(pid);
+    pause_ms(5000);
+    EXPECT_EQ(context_switches(pid), before) << "woke while waiting for a key";
+    // And it is still awake to keys.
+    tmux_send_bytes(&session, "a");
+    EXPECT_TRUE(tmux_wait_for(&session, "1E61"));
+}
+
+// A folder of its own for files a test leaves behind.
+static std::string temporary_folder()
+{
+    char name[] = "/tmp/terminal-test-XXXXXX";
+    return mkdtemp(name) ? name : "/tmp";
+}
+
+static std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every way out gives the terminal back as it was found: modes, cursor, the
+// main screen with what it showed before.
+struct EndCase {
+    const char* name;
+    const char* how;  // "keys:..." typed, or "signal:NAME" sent to the probe
+    const char* status;
+};
+
+TEST_F(ProbeSession, EveryWayOutRestoresTheTerminal)
+{
+    const EndCase cases[] = {
+        {"F10, the normal end", "keys:\x1b[21~", "EXIT 0"},
+        {"Ctrl-C", "keys:\x03", "EXIT 130"},
+        {"SIGTERM", "signal:TERM", "EXIT 143"},
+        {"SIGHUP", "signal:HUP", "EXIT 129"},
+        {"a fatal signal", "signal:SEGV", "EXIT 139"},
+    };
+    for (const EndCase& c : cases) {
+        std::string dir = temporary_folder();
+        // The shell outlives the probe (its Ctrl-C trap ends only the probe)
+        // so that the screen it gets back can be read.
+        std::string script = "trap true INT; echo BEFORE-THE-PROBE; stty -g > before; " PROBE
+                             " keys; echo EXIT $?; stty -g > after; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+        ASSERT_TRUE(tmux_wait_for(&session, "KEYS")) << c.name;
+        EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "10") << c.name;
+        std::string how = c.how;
+        if (how.rfind("keys:", 0) == 0) {
+            tmux_send_bytes(&session, how.substr(5));
+        } else {
+            std::string pid = shell_output("pgrep -n -f '^" PROBE " keys$'");
+            shell_output("kill -" + how.substr(7) + " " + pid);
+        }
+        EXPECT_TRUE(tmux_wait_for(&session, c.status, 3000)) << c.name << "\n" << tmux_capture(&session);
+        pause_ms(100);
+        EXPECT_EQ(read_file(dir + "/before"), read_file(dir + "/after")) << c.name;
+        EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01") << c.name;
+        EXPECT_NE(tmux_capture(&session).find("BEFORE-THE-PROBE"), std::string::npos) << c.name;
+        tmux_stop(&session);
+        shell_output("rm -rf " + dir);
+    }
+}
+
+TEST_F(ProbeSession, ResizeShowsNoticeWhenSmallAndCentresWhenLarge)
+{
+    ASSERT_TRUE(tmux_start(&session, 100, 31, "exec " PROBE " keys"));
+    ASSERT_TRUE(tmux_wait_for(&session, "KEYS"));
+    // Centred: three rows and ten columns of margin.
+    auto rows = parse_screen(tmux_capture(&session, true));
+    ASSERT_GT(rows.size(), 3u);
+    EXPECT_EQ(rows[3][10].glyph + rows[3][11].glyph + rows[3][12].glyph + rows[3][13].glyph, "KEYS");
+
+    tmux_resize(&session, 40, 10);
+    EXPECT_TRUE(tmux_wait_for(&session, "Please make this window"));
+    EXPECT_EQ(tmux_capture(&session).find("KEYS"), std::string::npos);
+    tmux_send_bytes(&session, "a");  // typed while small: kept, not lost
+
+    tmux_resize(&session, 80, 25);
+    EXPECT_TRUE(tmux_wait_gone(&session, "Please make"));
+    EXPECT_TRUE(tmux_wait_for(&session, "1E61"));
+    EXPECT_EQ(tmux_capture(&session).rfind("KEYS", 0), 0u) << tmux_capture(&session);
+}
+
+TEST_F(ProbeSession, SuspendGivesTheTerminalBackAndResumeRepaints)
+{
+    // A shell with job control, as a person's is: it takes the terminal back
+    // when the job stops, and two seconds later brings it to the foreground.
+    ASSERT_TRUE(tmux_start(&session, 80, 25,
+                           "set -m; echo SHELL-SCREEN; " PROBE " keys; echo STOPPED; sleep 2; fg; sleep 60"));
+    ASSERT_TRUE(tmux_wait_for(&session, "KEYS"));
+    tmux_send_keys(&session, "C-z");
+    EXPECT_TRUE(tmux_wait_for(&session, "STOPPED", 1500));
+    EXPECT_NE(tmux_capture(&session).find("SHELL-SCREEN"), std::string::npos);
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "0");
+    EXPECT_TRUE(tmux_wait_for(&session, "KEYS"));
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "10");
+    tmux_send_bytes(&session, "b");
+    EXPECT_TRUE(tmux_wait_for(&session, "3062"));
+}

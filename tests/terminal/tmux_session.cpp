@@ -1,0 +1,192 @@
+#include "tests/terminal/tmux_session.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+static std::string quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string shell_output(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+static std::string tmux(const TmuxSession* session, const std::string& arguments)
+{
+    return shell_output("tmux -L " + session->socket + " " + arguments + " 2>/dev/null");
+}
+
+bool tmux_start(TmuxSession* session, int columns, int rows, const std::string& command,
+                const std::string& dir, const std::string& term)
+{
+    static std::atomic<int> sequence{0};
+    session->socket = "launcher-test-" + std::to_string(getpid()) + "-" + std::to_string(sequence++);
+    // One client call: the server keeps the pane after its program ends, so
+    // that tests can read what was left on the screen.
+    std::string program = "TERM=" + term + " exec sh -c " + quote(command);
+    shell_output("tmux -L " + session->socket + " -f /dev/null start-server \\; set -g remain-on-exit on" +
+                 " \\; set -g escape-time 0 \\; new-session -d -x " + std::to_string(columns) + " -y " +
+                 std::to_string(rows) + " -c " + quote(dir) + " -e LANG=C.UTF-8 " + quote(program) +
+                 " >/dev/null 2>&1");
+    return tmux_format(session, "#{pane_pid}").size() > 1;
+}
+
+std::string tmux_capture(const TmuxSession* session, bool escapes)
+{
+    return tmux(session, std::string("capture-pane -p -N ") + (escapes ? "-e " : "") + "-t 0");
+}
+
+static bool wait_until(const TmuxSession* session, const std::string& text, bool present, int timeout_ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        bool shown = tmux_capture(session).find(text) != std::string::npos;
+        if (shown == present)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool tmux_wait_for(const TmuxSession* session, const std::string& text, int timeout_ms)
+{
+    return wait_until(session, text, true, timeout_ms);
+}
+
+bool tmux_wait_gone(const TmuxSession* session, const std::string& text, int timeout_ms)
+{
+    return wait_until(session, text, false, timeout_ms);
+}
+
+void tmux_send_bytes(const TmuxSession* session, const std::string& bytes)
+{
+    std::string hex;
+    char digits[4];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x ", byte);
+        hex += digits;
+    }
+    tmux(session, "send-keys -t 0 -H " + hex);
+}
+
+void tmux_send_keys(const TmuxSession* session, const std::string& keys)
+{
+    tmux(session, "send-keys -t 0 " + keys);
+}
+
+std::string tmux_format(const TmuxSession* session, const std::string& format)
+{
+    std::string value = tmux(session, "display-message -p -t 0 " + quote(format));
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+        value.pop_back();
+    return value;
+}
+
+void tmux_resize(const TmuxSession* session, int columns, int rows)
+{
+    tmux(session, "resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+void tmux_stop(TmuxSession* session)
+{
+    if (!session->socket.empty())
+        tmux(session, "kill-server");
+    session->socket.clear();
+}
+
+// Applies one SGR parameter list to the running state.
+static void apply_sgr(const std::vector<int>& parameters, ShownCell* state)
+{
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        int p = parameters[i];
+        if (p == 0) {
+            state->foreground = state->background = -1;
+            state->bold = state->blink = false;
+        } else if (p == 1) {
+            state->bold = true;
+        } else if (p == 5) {
+            state->blink = true;
+        } else if (p == 22) {
+            state->bold = false;
+        } else if (p == 25) {
+            state->blink = false;
+        } else if (p >= 30 && p <= 37) {
+            state->foreground = p - 30;
+        } else if (p == 39) {
+            state->foreground = -1;
+        } else if (p >= 40 && p <= 47) {
+            state->background = p - 40;
+        } else if (p == 49) {
+            state->background = -1;
+        } else if (p >= 90 && p <= 97) {
+            state->foreground = p - 90 + 8;
+        } else if (p >= 100 && p <= 107) {
+            state->background = p - 100 + 8;
+        } else if ((p == 38 || p == 48) && i + 2 < parameters.size() && parameters[i + 1] == 5) {
+            (p == 38 ? state->foreground : state->background) = parameters[i + 2];
+            i += 2;
+        }
+    }
+}
+
+std::vector<std::vector<ShownCell>> parse_screen(const std::string& captured)
+{
+    std::vector<std::vector<ShownCell>> rows(1);
+    ShownCell state = {"", -1, -1, false, false};
+    for (size_t i = 0; i < captured.size();) {
+        unsigned char c = static_cast<unsigned char>(captured[i]);
+        if (c == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
+            size_t j = i + 2;
+            std::vector<int> parameters;
+            int value = 0;
+            bool any = false;
+            while (j < captured.size() && (std::isdigit(static_cast<unsigned char>(captured[j])) || captured[j] == ';')) {
+                if (captured[j] == ';') {
+                    parameters.push_back(any ? value : 0);
+                    value = 0;
+                    any = false;
+                } else {
+                    value = value * 10 + (captured[j] - '0');
+                    any = true;
+                }
+                ++j;
+            }
+            parameters.push_back(any ? value : 0);
+            if (j < captured.size() && captured[j] == 'm')
+                apply_sgr(parameters, &state);
+            i = j + 1;
+        } else {
+            size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            ShownCell cell = state;
+            cell.glyph = captured.substr(i, length);
+            rows.back().push_back(cell);
+            i += length;
+        }
+    }
+    return rows;
+}

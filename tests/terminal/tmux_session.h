@@ -1,0 +1,54 @@
+// Drives a real terminal emulator (tmux) for the tests of the terminal path:
+// start a program in a pane of a given size, type at it, read back the screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TmuxSession {
+    std::string socket;  // the private tmux server of this session
+};
+
+// Starts command (run by /bin/sh in directory dir) in a detached pane of
+// columns x rows, with TERM set to term inside. False when tmux failed.
+bool tmux_start(TmuxSession* session, int columns, int rows, const std::string& command,
+                const std::string& dir = ".", const std::string& term = "tmux-256color");
+
+// The pane's text, one line per row; with escapes, SGR colour sequences too.
+std::string tmux_capture(const TmuxSession* session, bool escapes = false);
+
+// Polls the pane until text shows (true) or timeout_ms passes (false).
+bool tmux_wait_for(const TmuxSession* session, const std::string& text, int timeout_ms = 5000);
+
+// Polls until text no longer shows.
+bool tmux_wait_gone(const TmuxSession* session, const std::string& text, int timeout_ms = 5000);
+
+// Types raw bytes, exactly as given.
+void tmux_send_bytes(const TmuxSession* session, const std::string& bytes);
+
+// Types named keys (tmux key names: "Down", "Enter", "Escape", "C-c").
+void tmux_send_keys(const TmuxSession* session, const std::string& keys);
+
+// A tmux format of the pane ("#{alternate_on}", "#{cursor_flag}", "#{pane_pid}").
+std::string tmux_format(const TmuxSession* session, const std::string& format);
+
+// Resizes the pane's window.
+void tmux_resize(const TmuxSession* session, int columns, int rows);
+
+// Ends the session and its server.
+void tmux_stop(TmuxSession* session);
+
+// Runs a shell command and returns what it printed.
+std::string shell_output(const std::string& command);
+
+// One cell of a captured screen: its glyph and SGR state.
+struct ShownCell {
+    std::string glyph;   // UTF-8
+    int foreground;      // 0-15, or -1 for the terminal's default
+    int background;      // 0-15, or -1 for the terminal's default
+    bool bold;
+    bool blink;
+};
+
+// Parses tmux_capture(session, true) into rows of cells.
+std::vector<std::vector<ShownCell>> parse_screen(const std::string& captured);
