@@ -1,0 +1,38 @@
+#include "controls/entry.h"
+
+#include "window/keys.h"
+#include "window/window.h"
+
+int enter_text(const char* prompt, char* buffer, int max_length)
+{
+    TextWindow* win = &entry_window;
+    frame_window(win);
+    win->cursor_row = 1;
+    print_text(win, prompt);
+    win->cursor_row = 3;
+    buffer[0] = 0;
+    int length = 0;
+
+    // get_key without a wait: NO_KEY matches none of the cases below.
+    for (;;) {
+        int k = get_key();
+        if (k == KEY_ENTER || k == KEY_ESC)
+            return k;
+        if (k == KEY_BACKSPACE) {
+            if (length > 0) {
+                --length;
+                buffer[length] = 0;
+                win->cursor_col = static_cast<int8_t>(win->cursor_col - 1);
+                print_text(win, " ");
+                win->cursor_col = static_cast<int8_t>(win->cursor_col - 1);
+            }
+        } else if (length < max_length && k > 32 && k < 128) {
+            buffer[length] = static_cast<char>(k);
+            ++length;
+            buffer[length] = 0;
+            // The whole text is redrawn from the start of the row.
+            win->cursor_col = 0;
+            print_text(win, buffer);
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#include "controls/notice.h"
+
+#include "window/keys.h"
+#include "window/window.h"
+
+int show_player_notice(int player, const char* text)
+{
+    frame_window(&notice_window);
+    print_centered(&notice_window, text);
+    print_text(&notice_window, "\n\n           PLAYER ");
+    print_number(&notice_window, player);
+    // Keys typed before the notice showed must not close it unseen.
+    flush_keys();
+    return wait_key();
+}

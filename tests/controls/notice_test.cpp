@@ -1,0 +1,74 @@
+#include "tests/console/scripted_device.h"
+#include "console/console.h"
+#include "controls/notice.h"
+#include "window/keys.h"
+#include "window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The count of empty polls outlives a test and would make script_reset's own
+// poll a wait; taking the terminal back zeroes it.
+static void fresh_console()
+{
+    console_reclaim();
+    script_reset();
+}
+
+TEST(PlayerNotice, Layout)
+{
+    struct {
+        int player;
+        const char* text;
+        const char* row0;  // interior row 0, 30 cells from screen column 25
+        const char* row2;
+    } cases[] = {
+        {3, "YOUR TURN", "          YOUR TURN           ", "           PLAYER 3           "},
+        {12, "WINS", "             WINS             ", "           PLAYER 12          "},
+        {-1, "", "                              ", "           PLAYER -1          "},
+    };
+    for (const auto& test : cases) {
+        fresh_console();
+        script_keys({SCRIPT_WAIT, KW_ENTER});
+        EXPECT_EQ(show_player_notice(test.player, test.text), KEY_ENTER) << test.text;
+        EXPECT_EQ(row_text(10, 24, 32), "┌──────────────────────────────┐");
+        EXPECT_EQ(row_text(11, 25, 30), test.row0) << test.text;
+        EXPECT_EQ(row_text(12, 25, 30), std::string(30, ' ')) << test.text;
+        EXPECT_EQ(row_text(13, 25, 30), test.row2) << test.text;
+        EXPECT_EQ(row_text(14, 24, 32), "└──────────────────────────────┘");
+        EXPECT_EQ(char_at(24, 12), 0xB3);
+        EXPECT_EQ(char_at(55, 12), 0xB3);
+        for (int r = 10; r <= 14; ++r)
+            for (int c = 24; c <= 55; ++c)
+                EXPECT_EQ(attr_at(c, r), 0x2F) << "cell " << c << ", " << r;
+    }
+}
+
+TEST(PlayerNotice, KeysWaitingBeforeItOpensAreDiscarded)
+{
+    fresh_console();
+    script_keys({0x1E61, KW_ENTER, KW_ESC, SCRIPT_WAIT, 0x1F73});
+    poll_key();  // the first three are waiting in the keyboard buffer
+    EXPECT_EQ(show_player_notice(1, "READY"), 's');
+}
+
+TEST(PlayerNotice, WaitsForAKeyPressedAfterwards)
+{
+    fresh_console();
+    script_keys({KW_ENTER});
+    poll_key();
+    // Only the discarded key was there: the notice is still waiting.
+    EXPECT_TRUE(run_until_wait([] { show_player_notice(2, "READY"); }));
+    EXPECT_EQ(row_text(13, 25, 30), "           PLAYER 2           ");
+}
+
+TEST(PlayerNotice, ReturnsAnyKey)
+{
+    for (int word : {KW_ESC, KW_UP, 0x1E61, KW_F1}) {
+        fresh_console();
+        script_keys({SCRIPT_WAIT, word});
+        int expected = (word & 0xFF) ? (word & 0xFF) : word;
+        EXPECT_EQ(show_player_notice(1, "X"), expected) << std::hex << word;
+    }
+}
