@@ -1,0 +1,245 @@
+#include "launcher/run_program.h"
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef PATH_MAX
+#define PATH_MAX 4096
+#endif
+
+// Every path, name and argument buffer of the program start.
+constexpr int PATH_CAPACITY = PATH_MAX;
+
+// A child starts with these at their defaults whatever the launcher did with
+// them: a handler would be reset by the exec anyway, but an ignored signal
+// stays ignored across it, and a game that cannot be stopped with Ctrl-C, or
+// that dies silently on a closed pipe, is the launcher's fault.
+static const int CHILD_DEFAULT_SIGNALS[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGTERM,   SIGUSR1, SIGUSR2,
+    SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGURG,  SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF,
+};
+
+// ---------------------------------------------------------------- look-up
+
+static bool is_regular_file(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+static unsigned char fold_case(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Equal names when ASCII letters are compared regardless of case; every
+// other byte (the UTF-8 of accented letters included) must match exactly.
+static bool same_letters(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (fold_case(static_cast<unsigned char>(*a)) != fold_case(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+// Writes directory, '/', file into path. The caller has checked that it fits.
+static void join_path(const char* directory, size_t directory_length, const char* file, char* path)
+{
+    std::memcpy(path, directory, directory_length);
+    path[directory_length] = '/';
+    std::strcpy(path + directory_length + 1, file);
+}
+
+// Looks for file (UTF-8) in the directory of directory_length bytes at
+// directory, which need not be NUL-terminated. On success path holds the
+// file's path.
+static bool find_in_directory(const char* directory, size_t directory_length, const char* file,
+                              char* path, int capacity)
+{
+    size_t file_length = std::strlen(file);
+    // ASCII folding keeps the byte length, so every candidate has this length.
+    if (directory_length + 1 + file_length + 1 > static_cast<size_t>(capacity))
+        return false;
+    join_path(directory, directory_length, file, path);
+    if (is_regular_file(path))
+        return true;
+
+    // No exact name: scan for one that differs only in the case of its
+    // letters, as a file copied from an old disk in upper case does. Of
+    // several, the smallest by bytes, so the choice does not depend on the
+    // order the directory happens to list them in.
+    std::memcpy(path, directory, directory_length);
+    path[directory_length] = '\0';
+    DIR* listing = opendir(path);
+    if (listing == nullptr)
+        return false;
+    char best[PATH_CAPACITY];
+    best[0] = '\0';
+    while (const dirent* entry = readdir(listing)) {
+        if (!same_letters(entry->d_name, file))
+            continue;
+        if (best[0] != '\0' && std::strcmp(entry->d_name, best) >= 0)
+            continue;
+        join_path(directory, directory_length, entry->d_name, path);
+        if (is_regular_file(path))
+            std::strcpy(best, entry->d_name);
+    }
+    closedir(listing);
+    if (best[0] == '\0')
+        return false;
+    join_path(directory, directory_length, best, path);
+    return true;
+}
+
+int find_program(const char* name, char* path, int capacity)
+{
+    char file[PATH_CAPACITY];
+    if (name == nullptr || path == nullptr || capacity <= 0 ||
+        cp437_to_utf8(name, file, PATH_CAPACITY) <= 0)
+        return -1;
+    if (find_in_directory(".", 1, file, path, capacity))
+        return 0;
+    const char* list = std::getenv("PATH");
+    if (list == nullptr)
+        return -1;
+    for (const char* entry = list;;) {
+        const char* end = std::strchr(entry, ':');
+        if (end == nullptr)
+            end = entry + std::strlen(entry);
+        size_t length = static_cast<size_t>(end - entry);
+        bool found = length == 0 ? find_in_directory(".", 1, file, path, capacity)
+                                 : find_in_directory(entry, length, file, path, capacity);
+        if (found)
+            return 0;
+        if (*end == '\0')
+            return -1;
+        entry = end + 1;
+    }
+}
+
+// ------------------------------------------------------------------ start
+
+// Sets the launcher's own disposition of signal for the time a child runs,
+// keeping the one it had in saved.
+static void hold_signal(int signal, bool ignore, struct sigaction* saved)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = ignore ? SIG_IGN : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, saved);
+}
+
+// The child's side of the fork: only async-signal-safe calls until the exec.
+// When the exec fails its errno goes back through the report pipe, which the
+// exec closes on success.
+[[noreturn]] static void start_child(const char* path, char* const argv[], int report)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : CHILD_DEFAULT_SIGNALS)
+        sigaction(signal, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    // execv, not execvp: no second search, and a file the system cannot run
+    // (ENOEXEC) is never handed to a shell.
+    execv(path, argv);
+    int failure = errno;
+    ssize_t written = write(report, &failure, sizeof failure);
+    (void)written;
+    _exit(127);
+}
+
+// The parent's side: learns whether the exec succeeded, then waits for the
+// end. Signals the console's device records (a resize, SIGCONT after a stop)
+// interrupt the calls; they are simply made again. A stopped child is not
+// reported (no WUNTRACED): with SIGTSTP at its default the launcher stops
+// with it, and both go on together.
+static int wait_child(pid_t child, int report)
+{
+    int failure = 0;
+    ssize_t got;
+    do {
+        got = read(report, &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    int status = 0;
+    pid_t ended;
+    do {
+        ended = waitpid(child, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    if (got != 0 || ended != child)
+        return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 256 + WTERMSIG(status);
+    return -1;
+}
+
+int run_program(const char* name, const char* arg1, const char* arg2)
+{
+    char path[PATH_CAPACITY];
+    if (find_program(name, path, PATH_CAPACITY) != 0)
+        return -1;
+
+    const char* given[3] = {name, arg1, arg2};
+    char text[3][PATH_CAPACITY];
+    char* argv[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3 && given[i] != nullptr; ++i) {
+        if (cp437_to_utf8(given[i], text[i], PATH_CAPACITY) < 0)
+            return -1;
+        argv[i] = text[i];
+    }
+
+    int report[2];
+    if (pipe(report) != 0)
+        return -1;
+    fcntl(report[0], F_SETFD, FD_CLOEXEC);
+    fcntl(report[1], F_SETFD, FD_CLOEXEC);
+
+    console_release();
+    // Ctrl-C and Ctrl-\ reach the whole foreground job; while the child runs
+    // they are its alone, as a shell leaves them to its foreground job.
+    // SIGTSTP at its default lets Ctrl-Z stop launcher and child together
+    // instead of leaving the launcher's shell waiting on a stopped child.
+    // SIGCHLD at its default keeps the child's status for waitpid.
+    struct sigaction saved_int, saved_quit, saved_tstp, saved_chld;
+    hold_signal(SIGINT, true, &saved_int);
+    hold_signal(SIGQUIT, true, &saved_quit);
+    hold_signal(SIGTSTP, false, &saved_tstp);
+    hold_signal(SIGCHLD, false, &saved_chld);
+
+    pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        start_child(path, argv, report[1]);
+    }
+    close(report[1]);
+    int result = child > 0 ? wait_child(child, report[0]) : -1;
+    close(report[0]);
+
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+    sigaction(SIGTSTP, &saved_tstp, nullptr);
+    sigaction(SIGCHLD, &saved_chld, nullptr);
+    console_reclaim();
+    return result;
+}

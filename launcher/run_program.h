@@ -1,0 +1,34 @@
+// Starting the package's other programs: the only code that forks.
+//
+// Names and arguments are code page 437 strings, as the rest of the system
+// holds them; they reach the file system and the child as UTF-8.
+#pragma once
+
+// Looks for the program file called name (code page 437): first in the
+// current directory, then in each directory of PATH in order (entries split
+// by ':', an empty entry meaning the current directory; without PATH only the
+// current directory). A directory holds the program when it has a regular
+// file of that name: the exact name first, else the first, smallest by bytes,
+// whose name equals it with ASCII letters compared regardless of case.
+// Writes the path to run (e.g. "./varn.exe", "/opt/game/VARN.EXE") into path,
+// capacity bytes with the NUL; a directory whose path would not fit is passed
+// over. Returns 0 when found, -1 when not.
+int find_program(const char* name, char* path, int capacity);
+
+// Runs the program found by find_program with up to two arguments (a null
+// pointer ends the list) and waits for it to end. argv[0] is name as written,
+// each argument one argv entry, never seen by a shell; the child inherits the
+// environment and the current directory, and starts with the common signals
+// (interrupt, quit, job control, hang-up, pipe, resize...) at their defaults
+// and none blocked.
+//
+// The terminal is the child's while it runs: console_release before the
+// start, console_reclaim after the end. Meanwhile the launcher ignores SIGINT
+// and SIGQUIT, and lets SIGTSTP stop it together with the child.
+//
+// Returns -1 when the program is not found or fails to start (not
+// executable, a format the system does not run, no memory, a name or argument
+// longer than the system takes); a program that fails to start is not looked
+// for further along PATH. Otherwise the child's exit status: its exit code
+// 0-255 when it ended by itself, 256 + N when signal N killed it.
+int run_program(const char* name, const char* arg1 = nullptr, const char* arg2 = nullptr);
