@@ -1,0 +1,145 @@
+#include "controls/dir_search.h"
+
+#include "tests/controls/fixture_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// Every name a search delivers, in order, and what find_first returned.
+struct Found {
+    int first;
+    std::vector<std::string> names;
+};
+
+static Found search(const char* pattern)
+{
+    FindRecord record;
+    Found found{find_first(pattern, 0, &record), {}};
+    for (int result = found.first; result == 0; result = find_next(&record))
+        found.names.emplace_back(record.name);
+    return found;
+}
+
+struct SearchCase {
+    const char* label;
+    std::vector<std::string> entries;  // as make_entries takes them
+    const char* pattern;               // code page 437
+    std::vector<std::string> expected; // code page 437, in order
+};
+
+static const SearchCase search_cases[] = {
+    {"letters match regardless of case and names keep theirs",
+     {"FOO.SCE", "foo.sce", "Foo.Sce", "bar.scx", "sce", "ab.sc"},
+     "*.sce",
+     {"FOO.SCE", "Foo.Sce", "foo.sce"}},
+    {"an upper-case pattern finds the same",
+     {"FOO.SCE", "foo.sce", "Foo.Sce", "bar.scx"},
+     "*.SCE",
+     {"FOO.SCE", "Foo.Sce", "foo.sce"}},
+    {"no directories, no dot-files",
+     {"d.sce/", ".hidden.sce", ".sce", "real.sce"},
+     "*.sce",
+     {"real.sce"}},
+    {"a link counts when it leads to a regular file",
+     {"target.map", "d/", "link.sce->target.map", "dead.sce->missing.map", "dirlink.sce->d"},
+     "*.sce",
+     {"link.sce"}},
+    {"only names of the 8.3 form",
+     {"eightchr.sce", "ninechars.sce", "a.b.sce", "long.scee", "trail.", "x.sc", "noext"},
+     "*.*",
+     {"eightchr.sce", "noext", "x.sc"}},
+    {"names convert to code page 437 or are skipped",
+     {"café.sce", "éééééééé.sce", "ééééééééé.sce", "日本.sce", "tab\t.sce", "\xff.sce"},
+     "*.sce",
+     {"caf\x82.sce", "\x82\x82\x82\x82\x82\x82\x82\x82.sce"}},
+    {"accented capitals in the pattern match small letters",
+     {"café.sce", "cafe.sce"},
+     "CAF\x90.SCE",
+     {"caf\x82.sce"}},
+    {"'*' alone finds names without an extension",
+     {"readme", "ab.sc", "abc.sce"},
+     "*",
+     {"readme"}},
+    {"'?' stands for one character or none at the end",
+     {"ab.sc", "abc.sce", "abcd.sce", "b.sce"},
+     "ab?.sc?",
+     {"ab.sc", "abc.sce"}},
+    {"what follows '*' in a part is ignored",
+     {"abc.sce", "abcd.sce", "b.sce"},
+     "a*z.sce",
+     {"abc.sce", "abcd.sce"}},
+    {"sorted regardless of case, then by bytes",
+     {"b.sce", "A.sce", "a.sce", "B.SCE", "_x.sce", "a_b.sce", "aab.sce"},
+     "*.sce",
+     {"_x.sce", "A.sce", "a.sce", "a_b.sce", "aab.sce", "B.SCE", "b.sce"}},
+    {"no match",
+     {"a.map", "sce/"},
+     "*.sce",
+     {}},
+};
+
+TEST_F(InFixtureDir, SearchCases)
+{
+    int row = 0;
+    for (const SearchCase& c : search_cases) {
+        SCOPED_TRACE(c.label);
+        enter_subdirectory("case" + std::to_string(row++));
+        make_entries(c.entries);
+        Found found = search(c.pattern);
+        EXPECT_EQ(found.first, c.expected.empty() ? FIND_NO_MATCH : 0);
+        EXPECT_EQ(found.names, c.expected);
+        ASSERT_EQ(chdir(".."), 0);
+    }
+}
+
+TEST_F(InFixtureDir, ServesTheFirstFiftyInOrder)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%03d.sce", i);
+        names.push_back(name);
+    }
+    std::vector<std::string> shuffled = names;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    make_entries(shuffled);
+
+    FindRecord record;
+    std::vector<std::string> served;
+    for (int result = find_first("*.sce", 0, &record); result == 0; result = find_next(&record))
+        served.emplace_back(record.name);
+    EXPECT_EQ(served, std::vector<std::string>(names.begin(), names.begin() + FIND_LIMIT));
+    EXPECT_EQ(find_next(&record), FIND_NO_MORE);
+}
+
+TEST_F(InFixtureDir, UnreadableDirectoryHasNoMatch)
+{
+    // Searchable but not readable, and searched as an ordinary user, since
+    // the super-user reads it anyway.
+    make_entries({"locked/", "locked/a.sce"});
+    ASSERT_EQ(chmod(path.c_str(), 0711), 0);
+    ASSERT_EQ(chmod("locked", 0311), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0)
+            _exit(3);
+        if (chdir("locked") != 0)
+            _exit(4);
+        FindRecord record;
+        _exit(find_first("*.sce", 0, &record) == FIND_NO_MATCH ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(chmod("locked", 0700), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
