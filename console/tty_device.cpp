@@ -33,7 +33,7 @@
 
 // ---------------------------------------------------------------- state
 
-constexpr int PENDING_SIZE = 256;
+constexpr int PENDING_SIZE = 1024;
 constexpr int RESTORE_SIZE = 256;
 
 // Everything the device knows about the terminal.
@@ -478,8 +478,9 @@ void device_fill(bool sleep)
             continue;
         }
         if (decode_pending(false)) {
-            // Part of an escape sequence: give the rest a moment to arrive.
-            if (!wait_input(tty.escape_delay_ms))
+            // Part of an escape sequence: give the rest a moment to arrive,
+            // unless the buffer is full and nothing more could be read.
+            if (tty.pending_length >= PENDING_SIZE || !wait_input(tty.escape_delay_ms))
                 decode_pending(true);
             continue;
         }
