@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Program entry: text mode, the menu loop, then the screen blanked by text
+// mode again and the cursor a full block.
+void run_launcher();
+
 // The menu loop: draws the title screen, lets the player choose, runs the
 // chosen action and draws everything again; returns when QUIT is chosen.
 void run_main_menu();

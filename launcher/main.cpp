@@ -1,13 +1,10 @@
-// Program entry: text mode, the menu loop, and the display restored on QUIT.
+// The launcher program: no arguments are read and no exit status is set.
 #include "console/console.h"
 #include "launcher/launcher.h"
 
 int main()
 {
-    set_video_mode(3);
-    run_main_menu();
-    set_video_mode(3);
-    restore_cursor();
+    run_launcher();
     console_end();
     return 0;
 }

@@ -65,3 +65,11 @@ void run_main_menu()
         }
     }
 }
+
+void run_launcher()
+{
+    set_video_mode(3);
+    run_main_menu();
+    set_video_mode(3);
+    restore_cursor();
+}

@@ -353,6 +353,16 @@ TEST_F(Launcher, QuitReturnsFromTheMenuWithEnterOrEsc)
     EXPECT_EQ(poll_key(), 0x1E61);
 }
 
+TEST_F(Launcher, ProgramEntryEndsOnABlankScreenWithABlockCursor)
+{
+    script_keys({KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ESC});
+    EXPECT_FALSE(run_until_wait(run_launcher));
+    expect_screen(ScreenBuffer, blank_screen(), "after QUIT");
+    EXPECT_EQ(cursor_shape.start, 0);
+    EXPECT_EQ(cursor_shape.end, 7);
+    EXPECT_EQ(recorder.count, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Each entry's path
 
