@@ -341,6 +341,15 @@ void device_open()
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
     typeahead(-1);
+    // Ctrl-S and Ctrl-Q are keys here, not flow control: a stray Ctrl-S
+    // would freeze the screen until a Ctrl-Q. Curses keeps this as the
+    // program's mode, put back after a child or a suspend.
+    struct termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+        def_prog_mode();
+    }
     set_up_colours();
     build_restore_string();
     curs_set(0);
@@ -511,16 +520,23 @@ void device_reclaim()
     if (!tty.open)
         return;
     reset_prog_mode();
-    // Whatever the child left (main screen, keypad mode, colours), put back
-    // ours; then everything is repainted.
-    const char* strings[] = {tigetstr("smcup"), tigetstr("rmkx"), tigetstr("sgr0")};
+    read_size();
+    // Whatever the child left (main screen, keypad mode, a scroll region,
+    // origin mode, insert mode, line drawing in G0, colours), put back ours;
+    // then everything is repainted. A full-screen scroll region also makes
+    // origin mode harmless: addressing is relative to row 0 again.
+    const char* region = tigetstr("csr");
+    const char* strings[] = {tigetstr("smcup"),
+                             region != nullptr && region != reinterpret_cast<const char*>(-1)
+                                 ? tiparm(region, 0, tty.term_rows - 1)
+                                 : nullptr,
+                             tigetstr("rmkx"), tigetstr("rmir"), tigetstr("enacs"), tigetstr("sgr0")};
     for (const char* s : strings) {
         if (s != nullptr && s != reinterpret_cast<const char*>(-1))
             putp(s);
     }
     std::fflush(stdout);
     tty.cursor_shown = true;
-    read_size();
     lay_out();
     present(true);
 }
