@@ -10,14 +10,6 @@
 #include <string>
 #include <vector>
 
-// The count of empty polls outlives a test and would make script_reset's own
-// poll a wait; taking the terminal back zeroes it.
-static void fresh_console()
-{
-    console_reclaim();
-    script_reset();
-}
-
 // entry_window's interior once framed: 30 x 5 cells from screen (20, 10).
 static constexpr int ENTRY_LEFT = 20;
 static constexpr int ENTRY_TOP = 10;
@@ -94,7 +86,7 @@ static const EntryCase entry_cases[] = {
 TEST(EnterText, KeysAndLimits)
 {
     for (const EntryCase& test : entry_cases) {
-        fresh_console();
+        script_reset();
         script_key_array(test.keys.data(), static_cast<int>(test.keys.size()));
         // Guard bytes after max_length + 1 show any write past the limit.
         char buffer[64];
@@ -120,7 +112,7 @@ TEST(EnterText, KeysAndLimits)
 
 TEST(EnterText, LayoutInEntryWindow)
 {
-    fresh_console();
+    script_reset();
     std::vector<int> keys = typed("AB");
     script_key_array(keys.data(), static_cast<int>(keys.size()));
     EXPECT_TRUE(run_until_wait([] {

@@ -43,12 +43,9 @@ static std::vector<std::string> make_numbered(int count)
     return names;
 }
 
-// A fresh scripted console and no name chosen. The count of empty polls
-// outlives a run and would make script_reset's own poll a wait; taking the
-// terminal back zeroes it.
+// A fresh console and no name chosen yet.
 static void fresh_console()
 {
-    console_reclaim();
     script_reset();
     std::memset(selected_file, 0, sizeof selected_file);
 }

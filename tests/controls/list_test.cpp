@@ -10,14 +10,6 @@
 #include <string>
 #include <vector>
 
-// The count of empty polls outlives a test and would make script_reset's own
-// poll a wait; taking the terminal back zeroes it.
-static void fresh_console()
-{
-    console_reclaim();
-    script_reset();
-}
-
 // A five-row list window of 20 columns at screen (10, 5).
 static const TextWindow list_start = {10, 5, 20, 5, 0, 0, 0x1F, 0, 0x1F};
 static constexpr int LIST_LEFT = 10;
@@ -75,7 +67,7 @@ TEST(LineTable, PointsAtEachLine)
 
 TEST(PrintList, EachItemOnItsOwnRow)
 {
-    fresh_console();
+    script_reset();
     TextWindow win = list_start;
     clear_window(&win);
     print_list(&win, numbered_items(), 3);
@@ -140,7 +132,7 @@ static const ListCase list_cases[] = {
 TEST(ScrollList, FromTheTop)
 {
     for (const ListCase& test : list_cases) {
-        fresh_console();
+        script_reset();
         list_top = 7;  // whatever an earlier list left
         TextWindow win = list_start;
         TextWindow outside = {0, 0, 80, 25, 0, 0, 0x07, 0, 0};
@@ -168,7 +160,7 @@ TEST(ScrollList, FromTheTop)
 
 TEST(ScrollList, SecondCallResumesWhereTheFirstEnded)
 {
-    fresh_console();
+    script_reset();
     TextWindow win = list_start;
     const char* const* items = numbered_items();
     int selection = -1;
@@ -198,7 +190,7 @@ TEST(ScrollList, RowScrolledInIsClearedFirst)
 {
     // The row uncovered by a scroll still holds a long item; the short one
     // that replaces it must leave nothing of it.
-    fresh_console();
+    script_reset();
     TextWindow win = list_start;
     const char* items[] = {"A", "B LONG SECOND ITEM", "C", "D", "E LONG FIFTH ITEM", "F"};
     int selection = -1;

@@ -200,12 +200,9 @@ std::vector<int> downs(int count)
 }
 
 // A fresh console (screen, keys, windows), recorder and picker; the cursor
-// visible, as the terminal has it before the launcher hides it. The count of
-// empty polls outlives a run and would make script_reset's own poll a wait;
-// taking the terminal back zeroes it.
+// visible, as the terminal has it before the launcher hides it.
 void fresh_launcher()
 {
-    console_reclaim();
     script_reset();
     recorder_reset();
     std::memset(selected_file, 0, sizeof selected_file);

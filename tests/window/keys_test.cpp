@@ -10,9 +10,6 @@
 
 static void reset()
 {
-    // A poll's count of empty polls outlives a test; taking the terminal back
-    // zeroes it, so script_reset's own poll starts from a known state.
-    console_reclaim();
     script_reset();
 }
 

@@ -7,14 +7,6 @@
 
 #include <cstring>
 
-// The count of empty polls outlives a test and would make script_reset's own
-// poll a wait; taking the terminal back zeroes it.
-static void fresh_console()
-{
-    console_reclaim();
-    script_reset();
-}
-
 // Every byte of the screen different from its neighbours, so that any cell
 // copied from the wrong place shows.
 static void fill_pattern()
@@ -26,7 +18,7 @@ static void fill_pattern()
 // A fresh console with the pattern on screen, and a copy of it in before.
 static void patterned_screen(unsigned char (&before)[SCREEN_BYTES])
 {
-    fresh_console();
+    script_reset();
     fill_pattern();
     std::memcpy(before, ScreenBuffer, sizeof before);
 }
@@ -104,7 +96,7 @@ TEST(ScrollWindow, NeighbouringRowsOrColumnsEndEqual)
 {
     // The caller sees the uncovered edge doubled: the row or column that
     // kept its cells next to the one that received them.
-    fresh_console();
+    script_reset();
     fill_pattern();
     TextWindow win = {10, 5, 20, 6, 0, 0, 0x1F, 0, 0x1F};
     scroll_window(&win, 2);
@@ -128,7 +120,7 @@ TEST(ScrollWindow, NeighbouringRowsOrColumnsEndEqual)
 
 TEST(ScrollWindow, FramedWindowScrollsInteriorOnly)
 {
-    fresh_console();
+    script_reset();
     frame_window(&file_window);
     for (int r = 0; r < file_window.height; ++r)
         print_number_at(&file_window, r, 0, r);

@@ -16,9 +16,6 @@ static constexpr unsigned char MARK_ATTR = 0x5A;
 
 static void reset_screen()
 {
-    // A poll's count of empty polls outlives a test; taking the terminal back
-    // zeroes it, so script_reset's own poll starts from a known state.
-    console_reclaim();
     script_reset();
     for (int i = 0; i < SCREEN_BYTES; i += 2) {
         ScreenBuffer[i] = MARK;
