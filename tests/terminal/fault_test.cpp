@@ -17,14 +17,6 @@
 #include <thread>
 #include <vector>
 
-static std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 static void write_file(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
@@ -99,9 +91,8 @@ struct FaultSession : ::testing::Test {
                       const std::vector<std::string>& files = {"RIVER.SCE", "siege.sce", "ISLANDS.MAP",
                                                                "oldgame.gme"})
     {
-        char name[] = "/tmp/launcher-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        dir = temporary_folder();
+        ASSERT_FALSE(dir.empty());
         for (const char* program : {"varn.exe", "select.exe", "mapgen.exe"}) {
             if (missing.find(program) != std::string::npos)
                 continue;

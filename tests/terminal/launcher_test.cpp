@@ -9,14 +9,6 @@
 #include <sstream>
 #include <string>
 
-static std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct LauncherSession : ::testing::Test {
     TmuxSession session;
     std::string dir;
@@ -25,9 +17,8 @@ struct LauncherSession : ::testing::Test {
     // missing, and a scenario, a map and the saved game.
     void make_package(const std::string& missing = "")
     {
-        char name[] = "/tmp/launcher-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        dir = temporary_folder();
+        ASSERT_FALSE(dir.empty());
         for (const char* program : {"varn.exe", "select.exe", "mapgen.exe"}) {
             if (missing.find(program) == std::string::npos)
                 shell_output(std::string("cp " STAND_IN " ") + dir + "/" + program);

@@ -144,21 +144,6 @@ TEST_F(ProbeSession, IdleWaitNeverWakes)
     EXPECT_TRUE(tmux_wait_for(&session, "1E61"));
 }
 
-// A folder of its own for files a test leaves behind.
-static std::string temporary_folder()
-{
-    char name[] = "/tmp/terminal-test-XXXXXX";
-    return mkdtemp(name) ? name : "/tmp";
-}
-
-static std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every way out gives the terminal back as it was found: modes, cursor, the
 // main screen with what it showed before.
 struct EndCase {

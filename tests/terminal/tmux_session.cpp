@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -16,6 +19,20 @@ static std::string quote(const std::string& text)
             quoted += c;
     }
     return quoted + "'";
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string temporary_folder()
+{
+    char name[] = "/tmp/terminal-test-XXXXXX";
+    return mkdtemp(name) ? name : "";
 }
 
 std::string shell_output(const std::string& command)

@@ -38,6 +38,12 @@ void tmux_resize(const TmuxSession* session, int columns, int rows);
 // Ends the session and its server.
 void tmux_stop(TmuxSession* session);
 
+// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
+// A new empty folder under /tmp for what a test leaves behind.
+std::string temporary_folder();
+
 // Runs a shell command and returns what it printed.
 std::string shell_output(const std::string& command);
 
