@@ -290,6 +290,9 @@ static bool present(bool force)
         changed = true;
     }
     if (changed || force) {
+        // A hidden cursor stays where the last cell left it, which saves a
+        // cursor move on every update; a shown one stands at the corner.
+        leaveok(stdscr, tty.cursor_shown ? FALSE : TRUE);
         move(tty.origin_row, tty.origin_column);
         refresh();
     }
@@ -302,8 +305,10 @@ void device_open()
 {
     if (tty.open)
         return;
-    // Cells are shown as Unicode glyphs: the locale must speak UTF-8.
-    std::setlocale(LC_ALL, "");
+    // Cells are shown as Unicode glyphs: the character type must speak
+    // UTF-8. It is the only category the system uses, and taking the other
+    // eleven from the environment costs a file lookup each at every start.
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -350,6 +355,13 @@ void device_open()
         tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
         def_prog_mode();
     }
+    // Until a program has once left curses mode and come back, curses
+    // sends its output at every cursor move: a bar move went out as three
+    // writes, a full screen as forty, each a partial screen the terminal
+    // may show. Leaving and coming back now, before anything is drawn,
+    // makes every update one write.
+    endwin();
+    refresh();
     set_up_colours();
     build_restore_string();
     curs_set(0);
@@ -506,7 +518,11 @@ void device_release()
     if (!tty.open)
         return;
     // Leave the screen as drawn and colours normal, and give the terminal
-    // the modes it had when we found it.
+    // the modes it had when we found it. The child finds the cursor at the
+    // screen's corner, where a hidden one is not kept between updates.
+    leaveok(stdscr, FALSE);
+    move(tty.origin_row, tty.origin_column);
+    refresh();
     attrset(A_NORMAL);
     vidattr(A_NORMAL);
     curs_set(1);
