@@ -395,6 +395,17 @@ bool device_present()
 
 // ---------------------------------------------------------------- input
 
+// Lets a signal take its default action (end or stop) on the process now.
+static void raise_default(int signal_number)
+{
+    signal(signal_number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal_number);
+}
+
 // Acts on what the signal handlers recorded.
 static void handle_signals()
 {
@@ -407,12 +418,7 @@ static void handle_signals()
         int signal_number = ending_signal;
         device_close();
         // End the way the signal asks, so the parent sees what happened.
-        signal(signal_number, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signal_number);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        raise(signal_number);
+        raise_default(signal_number);
         std::_Exit(128 + signal_number);
     }
     if (stop_seen) {
@@ -421,12 +427,7 @@ static void handle_signals()
         // take it again and repaint everything.
         attrset(A_NORMAL);
         endwin();
-        signal(SIGTSTP, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTSTP);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        raise(SIGTSTP);
+        raise_default(SIGTSTP);
         install(SIGTSTP, on_stop, nullptr);
         refresh();
         resize_seen = 1;
