@@ -1,79 +1,13 @@
 // The launcher end to end in a real terminal emulator, on a demo-like
 // folder, with keys sent as a person types them.
-#include "tests/terminal/tmux_session.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-struct LauncherSession : ::testing::Test {
-    TmuxSession session;
-    std::string dir;
-
-    // A package folder: the stand-in under each program's name but those in
-    // missing, and a scenario, a map and the saved game.
-    void make_package(const std::string& missing = "")
-    {
-        dir = temporary_folder();
-        ASSERT_FALSE(dir.empty());
-        for (const char* program : {"varn.exe", "select.exe", "mapgen.exe"}) {
-            if (missing.find(program) == std::string::npos)
-                shell_output(std::string("cp " STAND_IN " ") + dir + "/" + program);
-        }
-        shell_output("cd " + dir + " && touch RIVER.SCE siege.sce ISLANDS.MAP oldgame.gme");
-    }
-
-    // Starts the launcher in the package; the shell around it records the
-    // terminal's modes before and after and the exit status.
-    void start(int columns = 80, int rows = 25)
-    {
-        std::string script = "trap true INT; echo SHELL-BEFORE; stty -g > .before; " LAUNCHER
-                             "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
-        ASSERT_TRUE(tmux_start(&session, columns, rows, script, dir));
-        ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);
-    }
-
-    std::vector<std::vector<ShownCell>> screen() { return parse_screen(tmux_capture(&session, true)); }
-
-    // Whether the bar (white on red) is on the menu's first entry.
-    bool bar_on_first_entry()
-    {
-        auto rows = screen();
-        return rows.size() > 10 && rows[10].size() > 54 && rows[10][25].background == 1 &&
-               rows[10][54].background == 1 && rows[12][25].background == 4;
-    }
-
-    void TearDown() override
-    {
-        tmux_stop(&session);
-        if (!dir.empty())
-            shell_output("rm -rf " + dir);
-    }
-};
+#include "tests/terminal/launcher_session.h"
 
 TEST_F(LauncherSession, TitleScreenAsAPersonSeesIt)
 {
     make_package();
-    start();
-    auto rows = screen();
-    ASSERT_GE(rows.size(), 25u);
-    // Title art in light red on rows 0-4, five blanks in front.
-    EXPECT_EQ(rows[0][4].glyph, " ");
-    EXPECT_EQ(rows[0][5].glyph, "║");
-    EXPECT_EQ(rows[0][5].foreground, 9);
-    EXPECT_EQ(rows[4][73].glyph, "╝");
-    // The menu box, white on blue, with the bar on the first entry.
-    EXPECT_EQ(rows[8][24].glyph, "┌");
-    EXPECT_EQ(rows[20][55].glyph, "┘");
-    EXPECT_EQ(rows[8][24].foreground, 15);
-    EXPECT_EQ(rows[8][24].background, 4);
-    EXPECT_TRUE(bar_on_first_entry());
-    // Credits in bright white and yellow.
-    EXPECT_EQ(rows[23][0].foreground, 15);
-    EXPECT_EQ(rows[24][0].foreground, 11);
+    start();  // checks the title screen's cells and colours
+    auto rows = parse_screen(title_screen);
+    EXPECT_EQ(rows[0][4].glyph, " ");  // five blanks before the title art
     EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "10");
 }
 
@@ -91,7 +25,7 @@ TEST_F(LauncherSession, PlayScenarioRunsTheGameAndComesBack)
     EXPECT_EQ(tmux_format(&session, "#{cursor_flag}"), "1");
     tmux_send_keys(&session, "x");
     ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME"));
-    EXPECT_TRUE(bar_on_first_entry());
+    EXPECT_TRUE(bar_on_entry(screen(), 0));
     EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "10");
 }
 
@@ -120,7 +54,7 @@ TEST_F(LauncherSession, EveryEntryStartsItsProgram)
             tmux_send_keys(&session, "x");
         }
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << c.keys;
-        EXPECT_TRUE(bar_on_first_entry()) << c.keys;
+        EXPECT_TRUE(bar_on_entry(screen(), 0)) << c.keys;
     }
 }
 
@@ -133,7 +67,7 @@ TEST_F(LauncherSession, MissingProgramScreenThenMenu)
     EXPECT_TRUE(tmux_wait_for(&session, "PLEASE INSERT COORECT DISK BEFORE TRYING AGAIN"));
     tmux_send_keys(&session, "x");
     ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME"));
-    EXPECT_TRUE(bar_on_first_entry());
+    EXPECT_TRUE(bar_on_entry(screen(), 0));
 }
 
 TEST_F(LauncherSession, QuitGivesTheTerminalBack)
@@ -141,8 +75,5 @@ TEST_F(LauncherSession, QuitGivesTheTerminalBack)
     make_package();
     start();
     tmux_send_keys(&session, "Down Down Down Down Escape");
-    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0")) << tmux_capture(&session);
-    EXPECT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE"));
-    EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
-    EXPECT_EQ(read_file(dir + "/.before"), read_file(dir + "/.after"));
+    expect_terminal_given_back("0", "Esc on QUIT");
 }

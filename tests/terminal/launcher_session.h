@@ -1,0 +1,224 @@
+// The launcher in a real terminal emulator, on a package folder of its own:
+// the fixture shared by the end-to-end and the fault tests.
+#pragma once
+
+#include "tests/terminal/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+inline void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline std::string repeat(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+inline const std::string DOWN = "\x1b[B";
+inline const std::string UP = "\x1b[A";
+
+// Rows of the menu's entries on the screen, and where the file window's
+// names start.
+constexpr int FIRST_ENTRY_ROW = 10;
+constexpr int ENTRY_SPACING = 2;
+constexpr int FILE_ROW = 5;
+constexpr int FILE_COLUMN = 10;
+
+// Terminal colours of the cells that matter (the bar is white on red).
+constexpr int RED = 1;
+constexpr int BLUE = 4;
+
+// Polls done every 20 ms until it holds (true) or timeout_ms passes (false).
+template <typename Condition>
+inline bool poll_until(Condition done, int timeout_ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+struct LauncherSession : ::testing::Test {
+    TmuxSession session;
+    std::string dir;
+    std::string title_screen;  // the title screen as first shown, escapes and all
+
+    // A package folder: the stand-in under each program's name but those in
+    // missing, the misbehaving child as mapgen.exe when asked, and the
+    // files named.
+    void make_package(const std::string& missing = "", bool misbehaving_mapgen = false,
+                      const std::vector<std::string>& files = {"RIVER.SCE", "siege.sce", "ISLANDS.MAP",
+                                                               "oldgame.gme"})
+    {
+        dir = temporary_folder();
+        ASSERT_FALSE(dir.empty());
+        for (const char* program : {"varn.exe", "select.exe", "mapgen.exe"}) {
+            if (missing.find(program) != std::string::npos)
+                continue;
+            bool child = misbehaving_mapgen && std::string(program) == "mapgen.exe";
+            shell_output(std::string("cp ") + (child ? MISBEHAVING_CHILD : STAND_IN) + " " + dir + "/" + program);
+        }
+        for (const std::string& file : files)
+            write_file(dir + "/" + file, "");
+    }
+
+    // Starts the launcher in the package, run as prefix + LAUNCHER, in a
+    // shell that records the terminal's modes before and after and the exit
+    // status. With job_control the shell is one a person would have: Ctrl-Z
+    // stops the launcher and gives the shell the terminal, which prints
+    // STOPPED, waits for a line and brings the launcher back with fg.
+    void start(const std::string& prefix = "", bool job_control = false)
+    {
+        std::string script = job_control ? "set -m; " : "trap true INT; ";
+        script += "echo SHELL-BEFORE; stty -g > .before; " + prefix + LAUNCHER;
+        if (job_control)
+            script += "; echo STOPPED; read line; fg";
+        script += "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+        ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);
+        ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
+        title_screen = settled_screen();
+        check_title_screen();
+    }
+
+    std::vector<std::vector<ShownCell>> screen() { return parse_screen(tmux_capture(&session, true)); }
+
+    // The cells of the title screen that show it whole: title art in light
+    // red, the menu box white on blue with the bar on the first entry, the
+    // credits in bright white and yellow.
+    void check_title_screen()
+    {
+        auto rows = parse_screen(title_screen);
+        ASSERT_GE(rows.size(), 25u);
+        for (auto& row : rows)
+            row.resize(80, ShownCell{"", -2, -2, false, false});
+        EXPECT_EQ(rows[0][5].glyph, "║");
+        EXPECT_EQ(rows[0][5].foreground, 9);
+        EXPECT_EQ(rows[4][73].glyph, "╝");
+        EXPECT_EQ(rows[8][24].glyph, "┌");
+        EXPECT_EQ(rows[20][55].glyph, "┘");
+        EXPECT_EQ(rows[8][24].foreground, 15);
+        EXPECT_EQ(rows[8][24].background, BLUE);
+        EXPECT_TRUE(bar_on_entry(rows, 0));
+        EXPECT_EQ(rows[23][0].glyph, "P");
+        EXPECT_EQ(rows[23][0].foreground, 15);
+        EXPECT_EQ(rows[24][0].glyph, "W");
+        EXPECT_EQ(rows[24][0].foreground, 11);
+        EXPECT_EQ(rows[24][79].background, 0);
+    }
+
+    // Whether the bar covers menu entry entry (0-4) and no other.
+    static bool bar_on_entry(const std::vector<std::vector<ShownCell>>& rows, int entry)
+    {
+        if (rows.size() < 25)
+            return false;
+        for (int e = 0; e < 5; ++e) {
+            const auto& row = rows[FIRST_ENTRY_ROW + e * ENTRY_SPACING];
+            if (row.size() < 55)
+                return false;
+            int want = e == entry ? RED : BLUE;
+            if (row[25].background != want || row[54].background != want)
+                return false;
+        }
+        return true;
+    }
+
+    // Polls until the bar stands on entry.
+    bool wait_bar_on(int entry, int timeout_ms = 10000)
+    {
+        return poll_until([&] { return bar_on_entry(screen(), entry); }, timeout_ms);
+    }
+
+    // The screen once it has stopped changing, escapes and all.
+    std::string settled_screen()
+    {
+        std::string last = tmux_capture(&session, true);
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::string now = tmux_capture(&session, true);
+            if (now == last)
+                break;
+            last = now;
+        }
+        return last;
+    }
+
+    // Polls until the screen, escapes and all, is exactly want.
+    bool wait_screen(const std::string& want, int timeout_ms = 5000)
+    {
+        return poll_until([&] { return tmux_capture(&session, true) == want; }, timeout_ms);
+    }
+
+    // Types bytes all at once, as a paste: through a tmux buffer, whatever
+    // their number.
+    void paste(const std::string& bytes)
+    {
+        std::string file = dir + "/.paste";
+        write_file(file, bytes);
+        shell_output("tmux -L " + session.socket + " load-buffer -b burst " + file + " \\; paste-buffer -b burst -d -r -t 0");
+    }
+
+    // Polls until the misbehaving child has left its mark.
+    bool child_ran()
+    {
+        return poll_until([&] { return static_cast<bool>(std::ifstream(dir + "/.child-ran")); }, 5000);
+    }
+
+    std::string launcher_pid()
+    {
+        std::string pid = shell_output("pgrep -P " + tmux_format(&session, "#{pane_pid}"));
+        while (!pid.empty() && pid.back() == '\n')
+            pid.pop_back();
+        return pid;
+    }
+
+    bool launcher_running() { return tmux_capture(&session).find("LAUNCHER-EXIT") == std::string::npos; }
+
+    // After the launcher ended with status: the terminal is back as found.
+    void expect_terminal_given_back(const std::string& status, const std::string& what)
+    {
+        ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT " + status)) << what << "\n" << tmux_capture(&session);
+        ASSERT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE")) << what;
+        // The shell writes .after just after the status line.
+        for (int i = 0; i < 100 && read_file(dir + "/.after").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(read_file(dir + "/.before"), read_file(dir + "/.after")) << what;
+        EXPECT_FALSE(read_file(dir + "/.before").empty()) << what;
+        EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01") << what;
+    }
+
+    // Ends the launcher with QUIT from the title screen and checks what it
+    // gave back.
+    void quit_and_check(const std::string& what)
+    {
+        tmux_send_bytes(&session, repeat(DOWN, 4) + "\r");
+        expect_terminal_given_back("0", what);
+    }
+
+    // Ends the session and removes its package, for a test that runs several.
+    void end_session()
+    {
+        tmux_stop(&session);
+        if (!dir.empty())
+            shell_output("chmod -R u+rwx " + dir + " 2>/dev/null; rm -rf " + dir);
+        dir.clear();
+    }
+
+    void TearDown() override { end_session(); }
+};
