@@ -174,7 +174,9 @@ TEST_F(ProbeSession, EveryWayOutRestoresTheTerminal)
         if (how.rfind("keys:", 0) == 0) {
             tmux_send_bytes(&session, how.substr(5));
         } else {
-            std::string pid = shell_output("pgrep -n -f '^" PROBE " keys$'");
+            // The probe is the child of this pane's shell (other tests run
+            // probes of their own at the same time).
+            std::string pid = shell_output("pgrep -P " + tmux_format(&session, "#{pane_pid}"));
             shell_output("kill -" + how.substr(7) + " " + pid);
         }
         EXPECT_TRUE(tmux_wait_for(&session, c.status, 3000)) << c.name << "\n" << tmux_capture(&session);
