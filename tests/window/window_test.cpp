@@ -334,6 +334,20 @@ TEST(PrintCentered, TextWiderThanTheScreenDropsCellsBeforeIt)
     }
 }
 
+TEST(PrintCentered, TextWiderThanAnInnerWindowDropsCellsLeftOfTheScreen)
+{
+    // The framed title bar starts at screen column 1: a text of 83 gives
+    // column -2, screen column -1, which is dropped rather than written over
+    // the end of the row above.
+    reset_screen();
+    frame_window(&title_window);
+    std::string text(83, 'Z');
+    print_centered(&title_window, text.c_str());
+    EXPECT_EQ(char_at(79, 0), 0xBF);
+    EXPECT_EQ(row_text(1, 0, 3), "ZZZ");  // from screen column 0 on, over the frame as placed
+    EXPECT_EQ(title_window.cursor_row, 1);
+}
+
 // ---------------------------------------------------------------------------
 // print_number
 
