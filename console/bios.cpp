@@ -3,7 +3,6 @@
 #include "console/device.h"
 #include "console/key_queue.h"
 
-#include <cstring>
 
 unsigned char ScreenBuffer[SCREEN_BYTES];
 CursorShape cursor_shape = {6, 7};

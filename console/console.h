@@ -36,6 +36,7 @@ constexpr int KW_PAGE_DOWN = 0x5100;
 constexpr int KW_INSERT = 0x5200;
 constexpr int KW_DELETE = 0x5300;
 constexpr int KW_F1 = 0x3B00;  // F1 ... F10 are 0x3B00 ... 0x4400
+constexpr int KW_F10 = 0x4400;
 
 // Mode 3 (80 x 25 colour text) fills the screen with blanks in 0x07; the
 // first call also takes the terminal. Other modes are ignored.

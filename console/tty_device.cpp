@@ -383,6 +383,11 @@ void device_close()
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
     std::fflush(stdout);
     restore_handlers();
+    for (int& fd : tty.wake_pipe) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
     tty.open = false;
 }
 

@@ -11,7 +11,6 @@
 namespace {
 
 const int KW_F5 = KW_F1 + 0x400;
-const int KW_F10 = KW_F1 + 0x900;
 const int KW_BACK_TAB = 0x0F00;
 
 // Decodes a whole buffer the way the device does once no more bytes come:

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         draw_glyphs();
     for (int count = 0;; ++count) {
         int word = read_key();
-        if (word == KW_F1 + 0x0900)
+        if (word == KW_F10)
             break;
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", word & 0xFFFF);
