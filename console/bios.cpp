@@ -3,24 +3,11 @@
 #include "console/device.h"
 #include "console/key_queue.h"
 
-
-unsigned char ScreenBuffer[SCREEN_BYTES];
-CursorShape cursor_shape = {6, 7};
-KeyQueue key_queue;
-
 // State of the keyboard service.
 static struct {
     bool open;        // the device has been opened
     int empty_polls;  // polls in a row that found nothing waiting
 } bios;
-
-void put_cell(unsigned offset, unsigned char character, unsigned char attribute)
-{
-    if (offset + 1 < static_cast<unsigned>(SCREEN_BYTES)) {
-        ScreenBuffer[offset] = character;
-        ScreenBuffer[offset + 1] = attribute;
-    }
-}
 
 void set_video_mode(int mode)
 {
@@ -44,32 +31,6 @@ void hide_cursor()
 void restore_cursor()
 {
     cursor_shape = {0, 7};
-}
-
-int key_queue_room()
-{
-    return KEY_QUEUE_SIZE - key_queue.count;
-}
-
-void key_queue_push(int word)
-{
-    if (word == 0 || key_queue.count == KEY_QUEUE_SIZE)
-        return;
-    key_queue.words[(key_queue.head + key_queue.count) % KEY_QUEUE_SIZE] = word;
-    ++key_queue.count;
-}
-
-int key_queue_front()
-{
-    return key_queue.count ? key_queue.words[key_queue.head] : 0;
-}
-
-void key_queue_pop()
-{
-    if (key_queue.count) {
-        key_queue.head = (key_queue.head + 1) % KEY_QUEUE_SIZE;
-        --key_queue.count;
-    }
 }
 
 int poll_key()

@@ -1,0 +1,14 @@
+// The cell array and the cursor shape: what the video services and the
+// windows write, and what the device shows.
+#include "console/console.h"
+
+unsigned char ScreenBuffer[SCREEN_BYTES];
+CursorShape cursor_shape = {6, 7};
+
+void put_cell(unsigned offset, unsigned char character, unsigned char attribute)
+{
+    if (offset + 1 < static_cast<unsigned>(SCREEN_BYTES)) {
+        ScreenBuffer[offset] = character;
+        ScreenBuffer[offset + 1] = attribute;
+    }
+}
