@@ -10,6 +10,7 @@
 #include "console/device.h"
 #include "console/tty.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,16 @@ static void build_restore_string()
         std::memcpy(tty.restore + tty.restore_length, part, static_cast<size_t>(length));
         tty.restore_length += length;
     }
+}
+
+// Ends the program before the terminal is taken, when it cannot run: one
+// line on standard error that names the program and the reason, nothing on
+// standard output, exit status 1. The only words the system writes outside
+// the screen.
+[[noreturn]] static void refuse(const char* reason)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
+    std::exit(1);
 }
 
 void device_open()
@@ -71,8 +82,7 @@ void device_open()
     tty.screen = newterm(nullptr, stdout, stdin);
     if (tty.screen == nullptr) {
         restore_handlers();
-        std::fputs("This program needs a terminal (TERM names none it knows).\n", stderr);
-        std::exit(1);
+        refuse("TERM names no terminal it knows");
     }
     tty.open = true;
     cbreak();
