@@ -3,7 +3,6 @@
 // comes up, so that a control runs to its end without a terminal.
 #include "console/console.h"
 #include "console/device.h"
-#include "console/key_queue.h"
 
 void device_open()
 {
@@ -18,10 +17,9 @@ bool device_present()
     return false;
 }
 
-void device_fill(bool sleep)
+int device_key(bool wait)
 {
-    if (sleep)
-        key_queue_push(KW_ENTER);
+    return wait ? KW_ENTER : 0;
 }
 
 void device_release()

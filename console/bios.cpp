@@ -1,12 +1,11 @@
 // The video and keyboard services, on top of whichever device is linked.
 #include "console/console.h"
 #include "console/device.h"
-#include "console/key_queue.h"
 
-// State of the keyboard service.
+// State of the services.
 static struct {
-    bool open;        // the device has been opened
-    int empty_polls;  // polls in a row that found nothing waiting
+    bool open;      // the device has been opened
+    int next_word;  // the key poll_key saw, taken from the device, not yet read; 0 for none
 } bios;
 
 void set_video_mode(int mode)
@@ -35,26 +34,21 @@ void restore_cursor()
 
 int poll_key()
 {
-    if (key_queue.count == 0) {
-        // A poll that finds nothing twice in a row, with nothing new drawn in
-        // between, is a wait for a key: the device may sleep through it.
-        bool drawn = device_present();
-        device_fill(!drawn && bios.empty_polls > 0);
+    if (bios.next_word == 0) {
+        device_present();
+        bios.next_word = device_key(false);
     }
-    if (key_queue.count == 0) {
-        ++bios.empty_polls;
-        return 0;
-    }
-    bios.empty_polls = 0;
-    return key_queue_front();
+    return bios.next_word;
 }
 
 int read_key()
 {
-    int word;
-    while ((word = poll_key()) == 0) {
+    if (bios.next_word == 0) {
+        device_present();
+        bios.next_word = device_key(true);
     }
-    key_queue_pop();
+    int word = bios.next_word;
+    bios.next_word = 0;
     return word;
 }
 
@@ -69,6 +63,9 @@ void console_end()
 
 void console_release()
 {
+    // A key looked at and not read was typed before the child started: it
+    // cannot be given back, and must not act after the child.
+    bios.next_word = 0;
     device_present();
     device_release();
 }
@@ -76,5 +73,4 @@ void console_release()
 void console_reclaim()
 {
     device_reclaim();
-    bios.empty_polls = 0;
 }

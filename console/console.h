@@ -54,13 +54,17 @@ struct CursorShape {
 };
 extern CursorShape cursor_shape;
 
+// The keyboard buffer is the terminal's own input queue: a key is taken
+// from it only when the program asks for one, so whatever is typed beyond
+// that stays there for a child program started next.
+
 // 0 when no key is waiting, else the waiting key word, left in the buffer.
-// Presents the screen first, so whatever was drawn shows before any wait.
-// When the previous poll also found nothing and nothing has been drawn since,
-// the device sleeps until input arrives instead of returning at once.
+// Never waits. Presents the screen first, so whatever was drawn shows.
 int poll_key();
 
 // Waits for the next key, removes it and returns its key word (never 0).
+// Presents the screen first; the wait is a sleep in the device until a key
+// arrives, acting meanwhile on resizes and signals.
 int read_key();
 
 // Ends the program's use of the terminal and gives it back as it was found.

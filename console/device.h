@@ -15,10 +15,12 @@ void device_close();
 // the cursor state. Returns true when anything had to be sent.
 bool device_present();
 
-// Moves waiting input into the key queue (console/key_queue.h). With sleep
-// set and nothing waiting, blocks until input (or a signal) arrives; without
-// it, never blocks longer than an escape sequence needs to complete.
-void device_fill(bool sleep);
+// Takes the next key from the terminal and returns its key word, reading
+// no byte beyond it. With wait set and no key waiting, sleeps until one
+// arrives; without it, returns 0 when none is waiting, never waiting longer
+// than an escape sequence needs to complete. Acts on resizes and signals
+// that came meanwhile.
+int device_key(bool wait);
 
 // Hands the terminal to a child program and takes it back (see console.h).
 void device_release();

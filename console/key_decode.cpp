@@ -92,6 +92,21 @@ static int keypad_key(unsigned char final)
     }
 }
 
+// The word of Alt with the key that types character: the letters and the
+// top row's digits, minus and equals, shifted or not (Alt-A 0x1E00, Alt-1
+// 0x7800 ... Alt-= 0x8300), or 0 for a key that has none.
+static int alt_key(unsigned char character)
+{
+    if (character < 0x20 || character >= 0x7F)
+        return 0;  // Alt with a control key: none
+    int scan = ASCII_KEYS[character] >> 8;
+    if ((scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32))
+        return scan << 8;
+    if (scan >= 0x02 && scan <= 0x0D)
+        return (scan + 0x76) << 8;
+    return 0;
+}
+
 // What to return when the input ends before a sequence does: take nothing
 // while more may come, else drop all of it.
 static int cut_off(int length, bool complete)
@@ -222,7 +237,9 @@ static int decode_escape(const unsigned char* bytes, int length, bool complete, 
         return complete ? 1 : 0;
     }
     unsigned char next = bytes[1];
-    if (next == ESC) {
+    // Esc and then a key that no terminal sends with Alt held: two keys,
+    // as two quick presses that arrived together.
+    if (next == ESC || next == '\r' || next == '\n' || next == '\t' || next == 0x7F || next == 0x08) {
         *key_word = KW_ESC;
         return 1;
     }
@@ -232,10 +249,13 @@ static int decode_escape(const unsigned char* bytes, int length, bool complete, 
         return decode_ss3(bytes, length, complete, key_word);
     if (next == ']' || next == 'P')
         return decode_string(bytes, length, complete);
-    // ESC and a character is Alt with that character: no PC key, dropped as
-    // a pair, a whole UTF-8 character included.
-    if (next < 0x80)
+    // ESC and a character is Alt with that character: the PC's word for that
+    // Alt key where it has one, else no key, dropped as a pair (a whole
+    // UTF-8 character included).
+    if (next < 0x80) {
+        *key_word = alt_key(next);
         return 2;
+    }
     char32_t code_point;
     int used = utf8_decode(bytes + 1, length - 1, &code_point);
     if (used == 0)

@@ -92,11 +92,15 @@ void device_open()
     keypad(stdscr, FALSE);
     typeahead(-1);
     // Ctrl-S and Ctrl-Q are keys here, not flow control: a stray Ctrl-S
-    // would freeze the screen until a Ctrl-Q. Curses keeps this as the
-    // program's mode, put back after a child or a suspend.
+    // would freeze the screen until a Ctrl-Q. A read returns at once when
+    // nothing is waiting (the input takes one byte at a time and sleeps in
+    // poll). Curses keeps this as the program's mode, put back after a child
+    // or a suspend.
     struct termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) == 0) {
         modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
+        modes.c_cc[VMIN] = 0;
+        modes.c_cc[VTIME] = 0;
         tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
         def_prog_mode();
     }
@@ -154,6 +158,9 @@ void device_release()
     std::fflush(stdout);
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
+    // A byte read after a lone Esc was typed before the child started: it
+    // cannot be given to the child, and must not act after it.
+    tty.pending_length = 0;
 }
 
 void device_reclaim()

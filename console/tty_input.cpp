@@ -1,8 +1,12 @@
-// The terminal device's input: bytes from the terminal decoded into key
-// words for the key queue, and the sleep until there are any.
+// The terminal device's input: one key at a time taken from the terminal and
+// decoded into its key word, and the sleep until there is one.
+//
+// The terminal's input queue is the keyboard buffer. Bytes are read one at a
+// time, and only as many as make the key asked for, so that what is typed
+// beyond it stays in the terminal for a child program started next. The one
+// byte ever read beyond a key is the one that shows an Esc stood alone.
 #include "console/device.h"
 #include "console/key_decode.h"
-#include "console/key_queue.h"
 #include "console/tty.h"
 
 #include <cerrno>
@@ -10,73 +14,90 @@
 #include <poll.h>
 #include <unistd.h>
 
-// Reads whatever input is waiting, without blocking. Returns false when the
-// terminal has gone away.
-static bool read_waiting()
+// What reading one byte gave.
+enum class Read { byte, none, gone };
+
+// Reads one byte onto the pending input, never blocking: on a terminal the
+// program's modes make an empty read return at once; anything else is read
+// only when poll says there is something.
+static Read read_byte()
 {
     if (tty.pending_length >= PENDING_SIZE)
-        return true;
-    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0)
-        return true;
-    ssize_t got = read(STDIN_FILENO, tty.pending + tty.pending_length,
-                       static_cast<size_t>(PENDING_SIZE - tty.pending_length));
-    if (got > 0) {
-        tty.pending_length += static_cast<int>(got);
-        return true;
+        return Read::none;
+    if (!tty.have_found_modes && !wait_input(0))
+        return Read::none;
+    ssize_t got = read(STDIN_FILENO, tty.pending + tty.pending_length, 1);
+    if (got == 1) {
+        ++tty.pending_length;
+        return Read::byte;
     }
-    return got < 0 && (errno == EINTR || errno == EAGAIN);
+    return got == 0 || errno == EINTR || errno == EAGAIN ? Read::none : Read::gone;
 }
 
-// Decodes pending bytes into the key queue while there is room. Returns true
-// when an incomplete sequence is left waiting for more bytes.
-static bool decode_pending(bool complete)
+// Removes the first used bytes of the pending input.
+static void drop_pending(int used)
 {
-    int start = 0;
-    bool incomplete = false;
-    while (start < tty.pending_length && key_queue_room() > 0) {
-        int word = 0;
-        int used = decode_key(tty.pending + start, tty.pending_length - start, complete, &word);
-        if (used == 0) {
-            incomplete = true;
-            break;
-        }
-        key_queue_push(word);
-        start += used;
-    }
-    std::memmove(tty.pending, tty.pending + start, static_cast<size_t>(tty.pending_length - start));
-    tty.pending_length -= start;
-    return incomplete;
+    std::memmove(tty.pending, tty.pending + used, static_cast<size_t>(tty.pending_length - used));
+    tty.pending_length -= used;
+}
+
+static bool signal_recorded()
+{
+    return resize_seen || stop_seen || ending_signal;
 }
 
 bool wait_input(int timeout_ms)
 {
     struct pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {tty.wake_pipe[0], POLLIN, 0}};
     int ready = poll(sources, tty.wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    if (ready > 0 && (sources[1].revents & POLLIN) != 0)
+        handle_signals();
     return ready > 0 && (sources[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-void device_fill(bool sleep)
+int device_key(bool wait)
 {
     if (!tty.open)
-        return;
+        return 0;
+    bool ready = false;     // poll has just said that input is waiting
+    bool complete = false;  // no more bytes of the pending sequence came in time
     for (;;) {
-        handle_signals();
-        if (!read_waiting()) {
-            // The terminal hung up: end as on SIGHUP.
+        if (signal_recorded())
+            handle_signals();
+        if (tty.pending_length > 0) {
+            int word = 0;
+            int used = decode_key(tty.pending, tty.pending_length, complete || tty.pending_length >= PENDING_SIZE,
+                                  &word);
+            complete = false;
+            if (used > 0) {
+                drop_pending(used);
+                // While the terminal is too small the screen cannot be seen:
+                // keys are thrown away, so nothing acts unseen.
+                if (word != 0 && !tty.too_small)
+                    return word;
+                continue;
+            }
+        } else if (wait && !ready) {
+            // Nothing of a key yet: sleep until input or a signal comes.
+            ready = wait_input(-1);
+            continue;
+        }
+        Read got = read_byte();
+        if (got == Read::byte) {
+            ready = false;
+            continue;
+        }
+        // Said to be ready, yet nothing to read: the terminal hung up. End as
+        // on SIGHUP.
+        if (got == Read::gone || ready) {
             ending_signal = SIGHUP;
-            continue;
+            handle_signals();
         }
-        if (decode_pending(false)) {
-            // Part of an escape sequence: give the rest a moment to arrive,
-            // unless the buffer is full and nothing more could be read.
-            if (tty.pending_length >= PENDING_SIZE || !wait_input(tty.escape_delay_ms))
-                decode_pending(true);
-            continue;
-        }
-        if (key_queue.count > 0 || !sleep)
-            return;
-        wait_input(-1);
+        if (tty.pending_length == 0)
+            return 0;
+        // Part of a sequence: give the rest a moment to arrive, else take
+        // what came as it stands (a lone Esc is the Esc key).
+        ready = wait_input(tty.escape_delay_ms);
+        complete = !ready;
     }
 }
-

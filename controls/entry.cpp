@@ -12,10 +12,12 @@ int enter_text(const char* prompt, char* buffer, int max_length)
     win->cursor_row = 3;
     buffer[0] = 0;
     int length = 0;
+    // The text stands on one row of the field: no more is taken than fits,
+    // whatever max_length allows.
+    int room = max_length < win->width ? max_length : win->width;
 
-    // get_key without a wait: NO_KEY matches none of the cases below.
     for (;;) {
-        int k = get_key();
+        int k = wait_key();
         if (k == KEY_ENTER || k == KEY_ESC)
             return k;
         if (k == KEY_BACKSPACE) {
@@ -26,7 +28,7 @@ int enter_text(const char* prompt, char* buffer, int max_length)
                 print_text(win, " ");
                 win->cursor_col = static_cast<int8_t>(win->cursor_col - 1);
             }
-        } else if (length < max_length && k > 32 && k < 128) {
+        } else if (length < room && k > 32 && k < 128) {
             buffer[length] = static_cast<char>(k);
             ++length;
             buffer[length] = 0;

@@ -2,12 +2,18 @@
 
 #include "console/console.h"
 
+// The key code of a BIOS key word: its character, or the whole word for a
+// key without one.
+static int key_code(int word)
+{
+    return (word & 0xFF) != 0 ? (word & 0xFF) : word;
+}
+
 int get_key()
 {
     if (poll_key() == 0)
         return NO_KEY;
-    int word = read_key();
-    return (word & 0xFF) != 0 ? (word & 0xFF) : word;
+    return key_code(read_key());
 }
 
 void flush_keys()
@@ -18,10 +24,7 @@ void flush_keys()
 
 int wait_key()
 {
-    int k;
-    while ((k = get_key()) == NO_KEY) {
-    }
-    return k;
+    return key_code(read_key());
 }
 
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection)
@@ -29,7 +32,7 @@ int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int
     int normal = win->attr;
     set_row_attr(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
     for (;;) {
-        int k = get_key();
+        int k = wait_key();
         if (k == KEY_ESC || k == KEY_ENTER) {
             set_row_attr(win, *selection * spacing + first_row, normal);
             return k;

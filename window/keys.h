@@ -14,13 +14,17 @@ constexpr int KEY_DOWN = 0x5000;
 constexpr int KEY_LEFT = 0x4B00;
 constexpr int KEY_RIGHT = 0x4D00;
 
+// The key contract: get_key and flush_keys never wait, so a screen may poll
+// between computations; wait_key and every control built on it sleep until
+// a key comes, waking for nothing else.
+
 // The waiting key's code, or NO_KEY at once when none is waiting.
 int get_key();
 
-// Discards every waiting key.
+// Discards every waiting key, at once.
 void flush_keys();
 
-// Waits for a key and returns its code (get_key until it is not NO_KEY).
+// Waits for a key and returns its code (the BIOS read-key service).
 int wait_key();
 
 // Moves a highlight bar over count entries of win, entry s on window row

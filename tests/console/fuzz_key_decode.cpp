@@ -22,6 +22,13 @@ static bool extended_scan(int scan)
            scan == 0x0F;
 }
 
+// Scan codes the BIOS gives for Alt with a letter or a top-row key.
+static bool alt_scan(int scan)
+{
+    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32) ||
+           (scan >= 0x78 && scan <= 0x83);
+}
+
 static bool valid_key_word(int word)
 {
     if (word <= 0 || word > 0xFFFF)
@@ -29,7 +36,7 @@ static bool valid_key_word(int word)
     int scan = word >> 8;
     int character = word & 0xFF;
     if (character == 0)
-        return extended_scan(scan);
+        return extended_scan(scan) || alt_scan(scan);
     // Without a scan code it is a code page 437 character that came as
     // UTF-8: never printable ASCII, which always carries its key's scan code.
     if (scan == 0)

@@ -145,10 +145,29 @@ TEST(KeyDecode, Escape)
         {"lone Esc once input is complete", "\x1b", {KW_ESC}},
         {"Esc Esc is two Esc keys", "\x1b\x1b", {KW_ESC, KW_ESC}},
         {"Esc before a sequence", "\x1b\x1b[A", {KW_ESC, KW_UP}},
-        {"Alt-letter dropped as a pair", "\x1bxa", {0x1E61}},
-        {"Alt-Enter dropped as a pair", "\x1b\ra", {0x1E61}},
-        {"Alt with a UTF-8 character", "\x1b\xc3\xa9" "a", {0x1E61}},
-        {"Alt with an invalid byte", "\x1b\x80" "a", {0x1E61}},
+        // Two quick keys that arrived together, as on a slow link.
+        {"Esc then Enter", "\x1b\r", {KW_ESC, KW_ENTER}},
+        {"Esc then Enter as LF", "\x1b\n", {KW_ESC, KW_ENTER}},
+        {"Esc then Tab", "\x1b\t", {KW_ESC, KW_TAB}},
+        {"Esc then Backspace as DEL and as Ctrl-H", "\x1b\x7f\x1b\x08", {KW_ESC, KW_BACKSPACE, KW_ESC, KW_BACKSPACE}},
+        {"Alt with a control key dropped as a pair", "\x1b\x01" "a", {0x1E61}},
+        {"Alt with a UTF-8 character dropped", "\x1b\xc3\xa9" "a", {0x1E61}},
+        {"Alt with an invalid byte dropped", "\x1b\x80" "a", {0x1E61}},
+    });
+}
+
+// Esc and a printable character is Alt with that key: the PC's word for it
+// (scan code, no character) where the BIOS has one, else no key.
+TEST(KeyDecode, AltKeys)
+{
+    check_streams({
+        {"Alt-A, lower or upper case", "\x1b" "a\x1b" "A", {0x1E00, 0x1E00}},
+        {"Alt on each letter row", "\x1bq\x1bp\x1bl\x1bz\x1bm", {0x1000, 0x1900, 0x2600, 0x2C00, 0x3200}},
+        {"Alt-1 ... Alt-0", "\x1b" "1\x1b" "9\x1b" "0", {0x7800, 0x8000, 0x8100}},
+        {"Alt-minus and Alt-equals", "\x1b-\x1b=", {0x8200, 0x8300}},
+        {"shifted top row gives the key's Alt word", "\x1b!\x1b)\x1b_\x1b+", {0x7800, 0x8100, 0x8200, 0x8300}},
+        {"Alt with punctuation or space is no key", "\x1b;\x1b/\x1b \x1b~\x1b`" "b", {0x3062}},
+        {"Alt-letter then a letter", "\x1bxa", {0x2D00, 0x1E61}},
     });
 }
 
@@ -260,7 +279,9 @@ TEST(KeyDecode, IncompleteInputWaitsUnlessComplete)
         {"arrow and more", "\x1b[1;5Axyz", 6, 6, KW_UP},
         {"mouse report taken whole", "\x1b[M !!a", 6, 6, 0},
         {"Esc Esc", "\x1b\x1b", 1, 1, KW_ESC},
-        {"Alt-x", "\x1bx", 2, 2, 0},
+        {"Esc then Enter", "\x1b\r", 1, 1, KW_ESC},
+        {"Alt-x", "\x1bx", 2, 2, 0x2D00},
+        {"Alt-;", "\x1b;", 2, 2, 0},
         {"Alt with a whole UTF-8 character", "\x1b\xe2\x94\x80", 4, 4, 0},
         {"invalid byte", "\x80\x80", 1, 1, 0},
         {"broken character", "\xe2(\xa1", 1, 1, 0},

@@ -3,34 +3,20 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/device.h"
-#include "console/key_queue.h"
-#include "window/window.h"
 
 #include <cstdio>
 #include <cstring>
 
 ScriptedDevice scripted;
 
-// Start values of the six windows, taken before any test changes them.
-static const TextWindow start_windows[6] = {full_screen, file_window, menu_window,
-                                            notice_window, title_window, entry_window};
-
 void script_reset()
 {
     std::memset(&scripted, 0, sizeof scripted);
-    key_queue = KeyQueue{};
+    // A key an earlier test looked at and left is read away.
+    if (poll_key() != 0)
+        read_key();
+    std::memset(&scripted, 0, sizeof scripted);
     std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
-    full_screen = start_windows[0];
-    file_window = start_windows[1];
-    menu_window = start_windows[2];
-    notice_window = start_windows[3];
-    title_window = start_windows[4];
-    entry_window = start_windows[5];
-    // Leave the keyboard service's own count of empty polls at zero: a poll
-    // that finds a key resets it.
-    key_queue_push(KW_ENTER);
-    poll_key();
-    key_queue = KeyQueue{};
 }
 
 void script_key_array(const int* words, int count)
@@ -65,18 +51,19 @@ bool device_present()
     return true;
 }
 
-void device_fill(bool sleep)
+int device_key(bool wait)
 {
-    if (sleep) {
+    if (wait && (scripted.next == scripted.length || scripted.script[scripted.next] == SCRIPT_WAIT)) {
+        // Nothing waiting: the program sleeps until the person's next key.
         ++scripted.waits;
-        if (scripted.next < scripted.length && scripted.script[scripted.next] == SCRIPT_WAIT)
+        while (scripted.next < scripted.length && scripted.script[scripted.next] == SCRIPT_WAIT)
             ++scripted.next;
-        else if (scripted.next >= scripted.length)
+        if (scripted.next == scripted.length)
             throw ScriptEnd{};
     }
-    while (scripted.next < scripted.length && scripted.script[scripted.next] != SCRIPT_WAIT &&
-           key_queue_room() > 0)
-        key_queue_push(scripted.script[scripted.next++]);
+    if (scripted.next < scripted.length && scripted.script[scripted.next] != SCRIPT_WAIT)
+        return scripted.script[scripted.next++];
+    return 0;
 }
 
 void device_release()
@@ -99,23 +86,23 @@ unsigned char attr_at(int column, int row)
     return ScreenBuffer[(row * 80 + column) * 2 + 1];
 }
 
-std::string row_text(int row, int column, int width)
+std::string row_text(int row, int column, int width, const unsigned char* cells)
 {
     std::string text;
     for (int c = column; c < column + width; ++c) {
         char encoded[4];
-        int used = utf8_encode(CP437_GLYPHS[char_at(c, row)], encoded);
+        int used = utf8_encode(CP437_GLYPHS[cells[(row * 80 + c) * 2]], encoded);
         text.append(encoded, static_cast<size_t>(used));
     }
     return text;
 }
 
-std::string row_attrs(int row, int column, int width)
+std::string row_attrs(int row, int column, int width, const unsigned char* cells)
 {
     std::string hex;
     for (int c = column; c < column + width; ++c) {
         char digits[3];
-        std::snprintf(digits, sizeof digits, "%02X", attr_at(c, row));
+        std::snprintf(digits, sizeof digits, "%02X", cells[(row * 80 + c) * 2 + 1]);
         hex += digits;
     }
     return hex;

@@ -1,14 +1,20 @@
 // The scripted console device linked into the cell-level tests in place of
 // the terminal: a queue of key words to deliver and counters of what the
 // program asked of the device. The system's code cannot tell the difference.
+//
+// It keeps the device's key contract to the letter: a poll (the check-key
+// service) never waits and takes the next scripted key only when one is
+// waiting; a wait (the read-key service) takes the next scripted key, passing
+// any pause marks, and throws ScriptEnd when the script has none left.
 #pragma once
+
+#include "console/console.h"
 
 #include <initializer_list>
 #include <string>
 
-// In a script: deliver nothing more until the program waits for a key (polls
-// twice in a row finding nothing, with nothing drawn in between), as a person
-// who presses the next key only once the screen is up.
+// In a script: a pause, as a person who presses the next key only once the
+// screen is up. Polls find nothing waiting here; a wait goes past it.
 constexpr int SCRIPT_WAIT = 0;
 
 // Thrown when the program waits for a key and the script has none left.
@@ -22,7 +28,7 @@ struct ScriptedDevice {
     int opens;           // device_open calls
     int closes;          // device_close calls
     int presents;        // device_present calls that found a change
-    int waits;           // times the program waited for a key
+    int waits;           // waits for a key that found none waiting (the device slept)
     int releases;        // device_release calls
     int reclaims;        // device_reclaim calls
     unsigned char shown[4000];  // ScreenBuffer as last presented
@@ -30,8 +36,7 @@ struct ScriptedDevice {
 
 extern ScriptedDevice scripted;
 
-// Clears the device, the key queue, the screen and the six windows back to
-// their start values.
+// Clears the device, the keyboard and the screen.
 void script_reset();
 
 // Appends key words to the script.
@@ -51,11 +56,11 @@ bool run_until_wait(Code code)
     return false;
 }
 
-// Reading the screen back: the character (as UTF-8 of its glyph) and the
-// attribute of cells, by column and row.
+// Reading a screen back (ScreenBuffer, or cells laid out as it is): the
+// character and the attribute of a cell, by column and row.
 unsigned char char_at(int column, int row);
 unsigned char attr_at(int column, int row);
 // width glyphs of a row from column, as UTF-8 text.
-std::string row_text(int row, int column = 0, int width = 80);
+std::string row_text(int row, int column = 0, int width = 80, const unsigned char* cells = ScreenBuffer);
 // width attributes of a row from column, two hex digits a cell.
-std::string row_attrs(int row, int column = 0, int width = 80);
+std::string row_attrs(int row, int column = 0, int width = 80, const unsigned char* cells = ScreenBuffer);

@@ -1,4 +1,4 @@
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "console/console.h"
 #include "controls/entry.h"
 #include "window/keys.h"
@@ -81,12 +81,21 @@ static const EntryCase entry_cases[] = {
     {"limit 0 takes nothing", 0, typed("ABC") + std::vector<int>{KW_ENTER}, KEY_ENTER, ""},
     {"a full row", 30, typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>{KW_ENTER},
      KEY_ENTER, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
+    // A limit beyond the row: no more is taken than the row holds, so the
+    // text never wraps and Backspace never leaves the field.
+    {"a limit beyond the row stops at the row", 40,
+     typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>{KW_ENTER}, KEY_ENTER,
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
+    {"Backspace past the start of a long text", 60,
+     typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>(40, KW_BACKSPACE) + typed("Q") +
+         std::vector<int>{KW_ESC},
+     KEY_ESC, "Q"},
 };
 
 TEST(EnterText, KeysAndLimits)
 {
     for (const EntryCase& test : entry_cases) {
-        script_reset();
+        windows_reset();
         script_key_array(test.keys.data(), static_cast<int>(test.keys.size()));
         // Guard bytes after max_length + 1 show any write past the limit.
         char buffer[64];
@@ -107,12 +116,19 @@ TEST(EnterText, KeysAndLimits)
             shown += *p == 0x7F ? "\u2302" : std::string(1, *p);
         EXPECT_EQ(entry_row(3), shown) << test.name;
         EXPECT_EQ(entry_row(4), "") << test.name;
+        // The frame is whole.
+        EXPECT_EQ(row_text(9, 19, 32), "┌──────────────────────────────┐") << test.name;
+        EXPECT_EQ(row_text(15, 19, 32), "└──────────────────────────────┘") << test.name;
+        for (int r = ENTRY_TOP; r < ENTRY_TOP + 5; ++r) {
+            EXPECT_EQ(char_at(ENTRY_LEFT - 1, r), 0xB3) << test.name << ", row " << r;
+            EXPECT_EQ(char_at(ENTRY_LEFT + ENTRY_WIDTH, r), 0xB3) << test.name << ", row " << r;
+        }
     }
 }
 
 TEST(EnterText, LayoutInEntryWindow)
 {
-    script_reset();
+    windows_reset();
     std::vector<int> keys = typed("AB");
     script_key_array(keys.data(), static_cast<int>(keys.size()));
     EXPECT_TRUE(run_until_wait([] {

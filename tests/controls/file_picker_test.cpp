@@ -1,7 +1,7 @@
 #include "controls/file_picker.h"
 
 #include "console/console.h"
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "tests/controls/fixture_dir.h"
 #include "window/window.h"
 
@@ -46,7 +46,7 @@ static std::vector<std::string> make_numbered(int count)
 // A fresh console and no name chosen yet.
 static void fresh_console()
 {
-    script_reset();
+    windows_reset();
     std::memset(selected_file, 0, sizeof selected_file);
 }
 

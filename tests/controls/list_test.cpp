@@ -1,4 +1,4 @@
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "console/console.h"
 #include "controls/list.h"
 #include "window/keys.h"
@@ -67,7 +67,7 @@ TEST(LineTable, PointsAtEachLine)
 
 TEST(PrintList, EachItemOnItsOwnRow)
 {
-    script_reset();
+    windows_reset();
     TextWindow win = list_start;
     clear_window(&win);
     print_list(&win, numbered_items(), 3);
@@ -132,7 +132,7 @@ static const ListCase list_cases[] = {
 TEST(ScrollList, FromTheTop)
 {
     for (const ListCase& test : list_cases) {
-        script_reset();
+        windows_reset();
         list_top = 7;  // whatever an earlier list left
         TextWindow win = list_start;
         TextWindow outside = {0, 0, 80, 25, 0, 0, 0x07, 0, 0};
@@ -160,7 +160,7 @@ TEST(ScrollList, FromTheTop)
 
 TEST(ScrollList, SecondCallResumesWhereTheFirstEnded)
 {
-    script_reset();
+    windows_reset();
     TextWindow win = list_start;
     const char* const* items = numbered_items();
     int selection = -1;
@@ -190,7 +190,7 @@ TEST(ScrollList, RowScrolledInIsClearedFirst)
 {
     // The row uncovered by a scroll still holds a long item; the short one
     // that replaces it must leave nothing of it.
-    script_reset();
+    windows_reset();
     TextWindow win = list_start;
     const char* items[] = {"A", "B LONG SECOND ITEM", "C", "D", "E LONG FIFTH ITEM", "F"};
     int selection = -1;

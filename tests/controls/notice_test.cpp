@@ -1,4 +1,4 @@
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "console/console.h"
 #include "controls/notice.h"
 #include "window/keys.h"
@@ -21,7 +21,7 @@ TEST(PlayerNotice, Layout)
         {-1, "", "                              ", "           PLAYER -1          "},
     };
     for (const auto& test : cases) {
-        script_reset();
+        windows_reset();
         script_keys({SCRIPT_WAIT, KW_ENTER});
         EXPECT_EQ(show_player_notice(test.player, test.text), KEY_ENTER) << test.text;
         EXPECT_EQ(row_text(10, 24, 32), "┌──────────────────────────────┐");
@@ -39,7 +39,7 @@ TEST(PlayerNotice, Layout)
 
 TEST(PlayerNotice, KeysWaitingBeforeItOpensAreDiscarded)
 {
-    script_reset();
+    windows_reset();
     script_keys({0x1E61, KW_ENTER, KW_ESC, SCRIPT_WAIT, 0x1F73});
     poll_key();  // the first three are waiting in the keyboard buffer
     EXPECT_EQ(show_player_notice(1, "READY"), 's');
@@ -47,7 +47,7 @@ TEST(PlayerNotice, KeysWaitingBeforeItOpensAreDiscarded)
 
 TEST(PlayerNotice, WaitsForAKeyPressedAfterwards)
 {
-    script_reset();
+    windows_reset();
     script_keys({KW_ENTER});
     poll_key();
     // Only the discarded key was there: the notice is still waiting.
@@ -58,7 +58,7 @@ TEST(PlayerNotice, WaitsForAKeyPressedAfterwards)
 TEST(PlayerNotice, ReturnsAnyKey)
 {
     for (int word : {KW_ESC, KW_UP, 0x1E61, KW_F1}) {
-        script_reset();
+        windows_reset();
         script_keys({SCRIPT_WAIT, word});
         int expected = (word & 0xFF) ? (word & 0xFF) : word;
         EXPECT_EQ(show_player_notice(1, "X"), expected) << std::hex << word;

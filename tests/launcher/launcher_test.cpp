@@ -6,9 +6,8 @@
 #include "launcher/launcher.h"
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "controls/file_picker.h"
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "tests/launcher/program_recorder.h"
 #include "window/window.h"
 
@@ -33,34 +32,13 @@ namespace {
 
 using Cells = std::vector<unsigned char>;  // SCREEN_BYTES, as ScreenBuffer
 
-std::string text_row(const unsigned char* cells, int row, int column = 0, int width = 80)
-{
-    std::string text;
-    for (int c = column; c < column + width; ++c) {
-        char encoded[4];
-        int used = utf8_encode(CP437_GLYPHS[cells[(row * 80 + c) * 2]], encoded);
-        text.append(encoded, static_cast<size_t>(used));
-    }
-    return text;
-}
-
-std::string attr_row(const unsigned char* cells, int row)
-{
-    std::string hex;
-    for (int c = 0; c < 80; ++c) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02X", cells[(row * 80 + c) * 2 + 1]);
-        hex += digits;
-    }
-    return hex;
-}
-
 // Compares every row, text and attributes, naming the screen and the row.
 void expect_screen(const unsigned char* actual, const Cells& expected, const std::string& label)
 {
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-        EXPECT_EQ(text_row(actual, r), text_row(expected.data(), r)) << label << ", row " << r;
-        EXPECT_EQ(attr_row(actual, r), attr_row(expected.data(), r)) << label << ", attributes of row " << r;
+        EXPECT_EQ(row_text(r, 0, 80, actual), row_text(r, 0, 80, expected.data())) << label << ", row " << r;
+        EXPECT_EQ(row_attrs(r, 0, 80, actual), row_attrs(r, 0, 80, expected.data()))
+            << label << ", attributes of row " << r;
     }
 }
 
@@ -203,7 +181,7 @@ std::vector<int> downs(int count)
 // visible, as the terminal has it before the launcher hides it.
 void fresh_launcher()
 {
-    script_reset();
+    windows_reset();
     recorder_reset();
     std::memset(selected_file, 0, sizeof selected_file);
     set_video_mode(3);

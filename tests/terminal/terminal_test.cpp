@@ -201,11 +201,14 @@ TEST_F(ProbeSession, ResizeShowsNoticeWhenSmallAndCentresWhenLarge)
     tmux_resize(&session, 40, 10);
     EXPECT_TRUE(tmux_wait_for(&session, "Please make this window"));
     EXPECT_EQ(tmux_capture(&session).find("KEYS"), std::string::npos);
-    tmux_send_bytes(&session, "a");  // typed while small: kept, not lost
+    tmux_send_bytes(&session, "a");  // typed while small: thrown away, nothing acts unseen
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     tmux_resize(&session, 80, 25);
     EXPECT_TRUE(tmux_wait_gone(&session, "Please make"));
-    EXPECT_TRUE(tmux_wait_for(&session, "1E61"));
+    tmux_send_bytes(&session, "b");  // the next key acts
+    EXPECT_TRUE(tmux_wait_for(&session, "3062"));
+    EXPECT_EQ(tmux_capture(&session).find("1E61"), std::string::npos) << tmux_capture(&session);
     EXPECT_EQ(tmux_capture(&session).rfind("KEYS", 0), 0u) << tmux_capture(&session);
 }
 

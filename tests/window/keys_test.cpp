@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "window/keys.h"
 #include "window/window.h"
 
@@ -10,7 +10,7 @@
 
 static void reset()
 {
-    script_reset();
+    windows_reset();
 }
 
 static std::string repeat(const char* text, int count)
@@ -19,12 +19,6 @@ static std::string repeat(const char* text, int count)
     for (int i = 0; i < count; ++i)
         s += text;
     return s;
-}
-
-// Something new on the screen, so that the next empty poll is not a wait.
-static void draw_something()
-{
-    put_cell(0, static_cast<unsigned char>(ScreenBuffer[0] + 1), 0x07);
 }
 
 // ---------------------------------------------------------------------------
@@ -43,30 +37,28 @@ TEST(Console, PollLeavesTheKeyThatReadRemoves)
     EXPECT_EQ(poll_key(), 0);
 }
 
-TEST(Console, SecondEmptyPollWaitsUnlessSomethingWasDrawn)
+TEST(Console, PollNeverWaitsAndReadWaitsForTheNextKey)
 {
+    // A screen that polls between computations, with nothing drawn: never
+    // held up, however often it asks.
     reset();
     script_keys({SCRIPT_WAIT, KW_ENTER});
-    draw_something();
-    EXPECT_EQ(poll_key(), 0);
-    draw_something();
-    EXPECT_EQ(poll_key(), 0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(poll_key(), 0) << "poll " << i;
     EXPECT_EQ(scripted.waits, 0);
-
-    // Nothing drawn since the last empty poll: this one is a wait, through
-    // which the next key arrives.
-    EXPECT_EQ(poll_key(), KW_ENTER);
-    EXPECT_EQ(scripted.waits, 1);
+    // read-key is the wait: the key after the pause arrives through it.
     EXPECT_EQ(read_key(), KW_ENTER);
+    EXPECT_EQ(scripted.waits, 1);
+    EXPECT_TRUE(run_until_wait([] { read_key(); }));
 }
 
-TEST(Console, ReadKeyWaitsForTheNextKey)
+TEST(Console, ReadKeyTakesTheKeyAPollLookedAtWithoutWaiting)
 {
     reset();
-    script_keys({SCRIPT_WAIT, KW_ESC});
-    draw_something();
+    script_keys({KW_ESC});
+    EXPECT_EQ(poll_key(), KW_ESC);
     EXPECT_EQ(read_key(), KW_ESC);
-    EXPECT_TRUE(run_until_wait([] { read_key(); }));
+    EXPECT_EQ(scripted.waits, 0);
 }
 
 TEST(Console, VideoModeThreeBlanksInGreyAndOpensTheDeviceOnce)
@@ -143,7 +135,6 @@ TEST(GetKey, CharacterCodeOrScanCodeTimes256)
         reset();
         script_keys({test.word});
         EXPECT_EQ(get_key(), test.code) << test.name;
-        draw_something();
         EXPECT_EQ(get_key(), NO_KEY) << test.name << ": the key was removed";
     }
 }
@@ -151,7 +142,6 @@ TEST(GetKey, CharacterCodeOrScanCodeTimes256)
 TEST(GetKey, NoKeyAtOnceWhenNothingIsWaiting)
 {
     reset();
-    draw_something();
     EXPECT_EQ(get_key(), NO_KEY);
     EXPECT_EQ(scripted.waits, 0);
 }
@@ -160,7 +150,6 @@ TEST(FlushKeys, DiscardsWaitingKeysOnlyAndReturnsAtOnce)
 {
     reset();
     script_keys({'a', KW_UP, KW_ENTER, SCRIPT_WAIT, 'z'});
-    draw_something();
 
     flush_keys();
 
@@ -170,19 +159,20 @@ TEST(FlushKeys, DiscardsWaitingKeysOnlyAndReturnsAtOnce)
     EXPECT_EQ(scripted.waits, 1);
 }
 
-TEST(FlushKeys, NothingWaitingReturnsAtOnce)
+TEST(FlushKeys, AfterAnEmptyPollReturnsAtOnceAndKeepsTheNextKey)
 {
     reset();
-    draw_something();
+    script_keys({SCRIPT_WAIT, 'z'});
+    EXPECT_EQ(get_key(), NO_KEY);
     flush_keys();
     EXPECT_EQ(scripted.waits, 0);
+    EXPECT_EQ(wait_key(), 'z');
 }
 
 TEST(WaitKey, TakesTheFirstKeyAfterAWait)
 {
     reset();
     script_keys({SCRIPT_WAIT, SCRIPT_WAIT, KW_DOWN, 'q'});
-    draw_something();
     EXPECT_EQ(wait_key(), KEY_DOWN);
     EXPECT_EQ(get_key(), 'q');
 }

@@ -1,4 +1,4 @@
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "console/console.h"
 #include "window/scroll.h"
 #include "window/window.h"
@@ -18,7 +18,7 @@ static void fill_pattern()
 // A fresh console with the pattern on screen, and a copy of it in before.
 static void patterned_screen(unsigned char (&before)[SCREEN_BYTES])
 {
-    script_reset();
+    windows_reset();
     fill_pattern();
     std::memcpy(before, ScreenBuffer, sizeof before);
 }
@@ -96,7 +96,7 @@ TEST(ScrollWindow, NeighbouringRowsOrColumnsEndEqual)
 {
     // The caller sees the uncovered edge doubled: the row or column that
     // kept its cells next to the one that received them.
-    script_reset();
+    windows_reset();
     fill_pattern();
     TextWindow win = {10, 5, 20, 6, 0, 0, 0x1F, 0, 0x1F};
     scroll_window(&win, 2);
@@ -120,7 +120,7 @@ TEST(ScrollWindow, NeighbouringRowsOrColumnsEndEqual)
 
 TEST(ScrollWindow, FramedWindowScrollsInteriorOnly)
 {
-    script_reset();
+    windows_reset();
     frame_window(&file_window);
     for (int r = 0; r < file_window.height; ++r)
         print_number_at(&file_window, r, 0, r);

@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "tests/console/scripted_device.h"
+#include "tests/window/window_fixture.h"
 #include "window/window.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ static constexpr unsigned char MARK_ATTR = 0x5A;
 
 static void reset_screen()
 {
-    script_reset();
+    windows_reset();
     for (int i = 0; i < SCREEN_BYTES; i += 2) {
         ScreenBuffer[i] = MARK;
         ScreenBuffer[i + 1] = MARK_ATTR;
