@@ -15,6 +15,8 @@
 //   insert       leaves insert mode on
 //   no-wrap      leaves automatic margins off
 //   keypad       leaves the cursor keys and keypad in application mode
+//   read-line    reads a line from the terminal, as the modes it finds have
+//                it, and leaves it (without its end) in the file .child-line
 //
 // Each ends at once afterwards, having first left the file .child-ran in the
 // current directory, so that a test knows it has run. (For a child that
@@ -71,6 +73,27 @@ int main()
     if (std::strcmp(behaviour, "kill") == 0) {
         write_all("ABOUT TO BE KILLED");
         raise(SIGKILL);
+    }
+    if (std::strcmp(behaviour, "read-line") == 0) {
+        char line[256];
+        size_t length = 0;
+        while (length < sizeof line) {
+            ssize_t got = read(STDIN_FILENO, line + length, sizeof line - length);
+            if (got <= 0)
+                break;
+            length += static_cast<size_t>(got);
+            if (line[length - 1] == '\n' || line[length - 1] == '\r')
+                break;
+        }
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+            --length;
+        int file = open(".child-line", O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (file >= 0) {
+            ssize_t written = write(file, line, length);
+            close(file);
+            return written == static_cast<ssize_t>(length) ? 0 : 1;
+        }
+        return 1;
     }
     if (std::strcmp(behaviour, "raw") == 0) {
         struct termios modes;

@@ -2,8 +2,13 @@
 //   terminal_probe glyphs   every code page 437 glyph (columns 0-15) and every
 //                           attribute (columns 20-35), row r holding r*16...r*16+15
 //   terminal_probe keys     shows each key word it reads, in hex, from row 2
-// Both end on F10 with the display restored, as the launcher does on QUIT.
+//   terminal_probe poll     a screen that computes: polls get_key a thousand
+//                           times with nothing drawn in between, then shows
+//                           POLLED; flushes after an empty poll and shows
+//                           FLUSHED; then goes on as keys
+// All end on F10 with the display restored, as the launcher does on QUIT.
 #include "console/console.h"
+#include "window/keys.h"
 #include "window/window.h"
 
 #include <cstdio>
@@ -21,13 +26,36 @@ static void draw_glyphs()
     print_text_at(&full_screen, "GLYPHS", 40, 0);
 }
 
+// Polls get_key between computations, as a screen of the package may, and
+// flushes after an empty poll; neither may wait for a key.
+static void poll_while_computing()
+{
+    print_text_at(&full_screen, "POLL", 0, 0);
+    volatile unsigned sum = 0;
+    int keys = 0;
+    for (int i = 0; i < 1000; ++i) {
+        for (unsigned j = 0; j < 10000; ++j)
+            sum = sum + j;
+        keys += get_key() != NO_KEY;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "POLLED %d KEYS", keys);
+    print_text_at(&full_screen, text, 0, 0);
+    if (get_key() == NO_KEY) {
+        flush_keys();
+        print_text_at(&full_screen, "FLUSHED", 0, 1);
+    }
+}
+
 int main(int argc, char** argv)
 {
-    bool keys = argc > 1 && std::strcmp(argv[1], "keys") == 0;
+    const char* mode = argc > 1 ? argv[1] : "";
     set_video_mode(3);
     hide_cursor();
-    if (keys)
+    if (std::strcmp(mode, "keys") == 0)
         print_text_at(&full_screen, "KEYS", 0, 0);
+    else if (std::strcmp(mode, "poll") == 0)
+        poll_while_computing();
     else
         draw_glyphs();
     for (int count = 0;; ++count) {
