@@ -3,8 +3,9 @@
 //
 // The terminal's input queue is the keyboard buffer. Bytes are read one at a
 // time, and only as many as make the key asked for, so that what is typed
-// beyond it stays in the terminal for a child program started next. The one
-// byte ever read beyond a key is the one that shows an Esc stood alone.
+// beyond it stays in the terminal for a child program started next. The only
+// byte ever read beyond a key is one that shows where the key ended (after a
+// lone Esc, or a sequence broken off); it is the next key's first.
 #include "console/device.h"
 #include "console/key_decode.h"
 #include "console/tty.h"

@@ -61,6 +61,17 @@ TEST(Console, ReadKeyTakesTheKeyAPollLookedAtWithoutWaiting)
     EXPECT_EQ(scripted.waits, 0);
 }
 
+TEST(Console, AKeyLookedAtBeforeAChildStartsDoesNotActAfterIt)
+{
+    // It was typed for the child, which cannot be given it back.
+    reset();
+    script_keys({KW_ENTER, 0x1E61});
+    EXPECT_EQ(poll_key(), KW_ENTER);
+    console_release();
+    console_reclaim();
+    EXPECT_EQ(read_key(), 0x1E61);
+}
+
 TEST(Console, VideoModeThreeBlanksInGreyAndOpensTheDeviceOnce)
 {
     console_end();  // an earlier test may have opened it
