@@ -27,8 +27,9 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/VarnToolkitConfigVersion.cm
 install(FILES ${CMAKE_BINARY_DIR}/VarnToolkitConfig.cmake ${CMAKE_BINARY_DIR}/VarnToolkitConfigVersion.cmake
         DESTINATION ${VARN_CMAKE_DIR})
 
-# pkg-config names each device's object files, where install(TARGETS) puts
-# them: <objects dir>/objects/<target>/<source path below the target's folder>.o
+# pkg-config names each device's object files where install(TARGETS) puts
+# them: <objects dir>/objects-<config>/<target>/<source below the target's
+# folder, ".." as "__">.o (the install tests link through these files).
 function(varn_object_paths target out)
   get_target_property(sources ${target} SOURCES)
   get_target_property(folder ${target} SOURCE_DIR)
@@ -37,7 +38,8 @@ function(varn_object_paths target out)
     if(source MATCHES "\\.cpp$")
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
       cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${folder})
-      list(APPEND paths "\${objectsdir}/objects/${target}/${source}.o")
+      string(REPLACE "../" "__/" source ${source})
+      list(APPEND paths "\${objectsdir}/${target}/${source}.o")
     endif()
   endforeach()
   list(JOIN paths " " joined)
@@ -45,10 +47,14 @@ function(varn_object_paths target out)
 endfunction()
 varn_object_paths(console_tty VARN_TTY_OBJECTS)
 varn_object_paths(console_scripted VARN_SCRIPTED_OBJECTS)
+
 # The .pc files find the prefix from where they stand, so the tree installs
 # anywhere (cmake --install --prefix, DESTDIR) and still reads right.
 file(RELATIVE_PATH VARN_PC_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+string(REGEX REPLACE "/$" "" VARN_PC_PREFIX "${VARN_PC_PREFIX}")
 foreach(name varn-toolkit varn-tty varn-scripted)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/${name}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${name}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc.in @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/pkgconfig/$<CONFIG>/${name}.pc
+       INPUT ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc.in)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/$<CONFIG>/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
