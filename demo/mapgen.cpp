@@ -20,8 +20,18 @@ enum Terrain { EDGE, PLAINS, FOREST, WATER, HILLS };
 static const unsigned char TERRAIN_GLYPH[] = {0xB1, 0xFA, 0x06, 0xF7, 0x1E};
 static const unsigned char TERRAIN_ATTR[] = {0x08, 0x2A, 0x20, 0x1B, 0x6F};
 
-// A fixed landscape: a winding river, bands of hills and patches of forest
-// on plains, inside an edge one cell wide.
+// A number from 0 to 99 that looks random but is fixed for each block.
+static int scatter(int x, int y)
+{
+    unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<int>(h % 100);
+}
+
+// A fixed landscape: a winding river, ranges of hills and woods on plains,
+// inside an edge one cell wide.
 static Terrain terrain(int column, int row)
 {
     if (column == 0 || row == 0 || column == MAP_COLUMNS - 1 || row == MAP_ROWS - 1)
@@ -30,9 +40,9 @@ static Terrain terrain(int column, int row)
     int river = 50 + (bend < 4 ? bend : 8 - bend) * 2;
     if (column == river || column == river + 1)
         return WATER;
-    if ((column / 7 + row / 5) % 6 == 0 && (column + row) % 3 != 0)
+    if (scatter(column / 6, row / 3) < 15 && scatter(column, row) < 70)
         return HILLS;
-    if ((column * 7 + row * 13) % 11 < 3)
+    if (scatter(column / 3, row / 2) < 30 && scatter(column, row) < 80)
         return FOREST;
     return PLAINS;
 }

@@ -13,14 +13,20 @@
 char player_names[MAX_PLAYERS][NAME_LENGTH + 1];
 int player_count;
 
+// The screen under the entry and the notice, which share its middle.
+static void draw_background()
+{
+    clear_window(&full_screen);
+    show_title("VARN - THE PLAYERS");
+    print_text_at(&full_screen, " TYPE A NAME AND PRESS ENTER. ENTER ON AN EMPTY NAME, OR ESC, BEGINS THE GAME.", 0,
+                  22);
+}
+
 int run_select(int, char**)
 {
     player_count = 0;
     for (int player = 1; player <= MAX_PLAYERS; ++player) {
-        clear_window(&full_screen);
-        show_title("VARN - THE PLAYERS");
-        print_text_at(&full_screen, " TYPE A NAME AND PRESS ENTER. ENTER ON AN EMPTY NAME, OR ESC, BEGINS THE GAME.",
-                      0, 22);
+        draw_background();
         char prompt[24];
         std::snprintf(prompt, sizeof prompt, " NAME OF PLAYER %d:", player);
         char* name = player_names[player - 1];
@@ -29,6 +35,7 @@ int run_select(int, char**)
             break;
         }
         ++player_count;
+        draw_background();
         char greeting[24];
         std::snprintf(greeting, sizeof greeting, "WELCOME, %.*s", NAME_LENGTH, name);
         show_player_notice(player, greeting);
