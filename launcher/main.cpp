@@ -1,9 +1,49 @@
-// The launcher program: no arguments are read and no exit status is set.
+// The launcher program. --help and --version answer on standard output
+// without touching the terminal; every other argument is ignored, and the
+// exit status is 0 (the terminal device ends with its own on a refusal or a
+// signal).
 #include "console/console.h"
 #include "launcher/launcher.h"
 
-int main()
+#include <cstdio>
+#include <cstring>
+
+#ifndef LAUNCHER_VERSION
+#error "LAUNCHER_VERSION is the program's version"
+#endif
+
+static const char USAGE[] =
+    "Usage: varn-launcher [--help | --version]\n"
+    "\n"
+    "The launcher of the VARN game package. Start it in the folder that holds\n"
+    "the package: it shows the title screen and its menu, starts varn.exe,\n"
+    "select.exe and mapgen.exe (from that folder or along PATH) with the\n"
+    "chosen scenario or map, and comes back when they end. It needs a terminal\n"
+    "of at least 80 x 25. The arrows move the bar, Enter or Esc chooses.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the name and version and end\n"
+    "\n"
+    "Other arguments are ignored. See varn-launcher(6).\n";
+
+// Writes text on standard output; 0 when it all got there, else 1.
+static int answer(const char* text)
 {
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    // The first of the two options wins; "--" ends the options.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--help") == 0)
+            return answer(USAGE);
+        if (std::strcmp(argv[i], "--version") == 0)
+            return answer("varn-launcher " LAUNCHER_VERSION "\n");
+    }
     run_launcher();
     console_end();
     return 0;

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is
+# missing, and says which before it asks for them.
+#   scripts/setup.sh          everything scripts/test needs
+#   scripts/setup.sh build    only what building the program and the demo needs
 set -euo pipefail
-packages=(cmake ninja-build g++ libncurses-dev libgtest-dev tmux procps util-linux)
+packages=(cmake ninja-build g++ libncurses-dev)
+if [ "${1:-}" != build ]; then
+  # GoogleTest, the terminal tests' tools (tmux, pgrep, setpriv, setsid), the
+  # second compiler, the manual page's linter, pkg-config for the package test.
+  packages+=(libgtest-dev tmux procps util-linux clang mandoc pkg-config)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -9,5 +17,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "setup: installing the Debian packages ${missing[*]}${sudo:+ (with sudo)}" >&2
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"

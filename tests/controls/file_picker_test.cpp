@@ -1,7 +1,7 @@
 #include "controls/file_picker.h"
 
 #include "console/console.h"
-#include "tests/window/window_fixture.h"
+#include "window/window_fixture.h"
 #include "tests/controls/fixture_dir.h"
 #include "window/window.h"
 

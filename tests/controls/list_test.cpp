@@ -1,4 +1,4 @@
-#include "tests/window/window_fixture.h"
+#include "window/window_fixture.h"
 #include "console/console.h"
 #include "controls/list.h"
 #include "window/keys.h"

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "controls/file_picker.h"
-#include "tests/window/window_fixture.h"
+#include "window/window_fixture.h"
 #include "tests/launcher/program_recorder.h"
 #include "window/window.h"
 

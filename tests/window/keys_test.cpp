@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "tests/window/window_fixture.h"
+#include "window/window_fixture.h"
 #include "window/keys.h"
 #include "window/window.h"
 

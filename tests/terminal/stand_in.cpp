@@ -1,6 +1,6 @@
-// A stand-in for the package's programs in the demo: shows which program was
-// started with which arguments, then waits for a key and ends. Built once and
-// installed under each program's name.
+// A stand-in for the package's programs in the terminal tests: shows which
+// program was started with which arguments, then waits for a key and ends.
+// Built once and copied under each program's name.
 #include <cstdio>
 #include <cstring>
 #include <termios.h>

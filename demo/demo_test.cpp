@@ -1,0 +1,179 @@
+// The demo screens on the scripted console: what each shows, cell by cell,
+// and how each ends. A package screen is tested the same way.
+#include "demo.h"
+
+#include "console/console.h"
+#include "console/scripted_device.h"
+#include "window/window_fixture.h"
+#include "window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Interiors of the framed windows the screens use.
+constexpr int NOTICE_LEFT = 25, NOTICE_TOP = 11, NOTICE_WIDTH = 30;
+constexpr int ENTRY_LEFT = 20, ENTRY_TOP = 10, ENTRY_WIDTH = 30;
+constexpr int LIST_LEFT = 10, LIST_TOP = 5, LIST_WIDTH = 60, LIST_HEIGHT = 11;
+
+static std::vector<int> typed(const char* text)
+{
+    std::vector<int> words;
+    for (const char* p = text; *p; ++p)
+        words.push_back(0x1000 | static_cast<unsigned char>(*p));
+    return words;
+}
+
+static void script(const std::vector<std::vector<int>>& parts)
+{
+    for (const auto& part : parts)
+        script_key_array(part.data(), static_cast<int>(part.size()));
+}
+
+static std::string trimmed(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
+struct DemoScreens : ::testing::Test {
+    void SetUp() override { windows_reset(); }
+};
+
+TEST_F(DemoScreens, SelectAsksForANameThenGreetsThePlayer)
+{
+    script({typed("ANNA"), {KW_ENTER}});
+    ASSERT_TRUE(run_until_wait([] { run_select(0, nullptr); }));
+    EXPECT_EQ(trimmed(row_text(NOTICE_TOP, NOTICE_LEFT, NOTICE_WIDTH)), "WELCOME, ANNA");
+    EXPECT_EQ(trimmed(row_text(NOTICE_TOP + 2, NOTICE_LEFT, NOTICE_WIDTH)), "PLAYER 1");
+    EXPECT_EQ(attr_at(NOTICE_LEFT, NOTICE_TOP), 0x2F);
+    EXPECT_EQ(trimmed(row_text(1, 1, 78)), "VARN - THE PLAYERS");
+}
+
+TEST_F(DemoScreens, SelectEndsOnAnEmptyNameEscOrTheLastPlayer)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> keys;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"Enter on an empty name", {typed("ANNA"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("BO"),
+                                     {KW_ENTER, SCRIPT_WAIT, 'x', KW_ENTER}}, {"ANNA", "BO"}},
+        {"Esc drops the name being typed", {typed("ANNA"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("BO"), {KW_ESC}},
+         {"ANNA"}},
+        {"Esc at once", {{KW_ESC}}, {}},
+        {"four players", {typed("A"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("B"), {KW_ENTER, SCRIPT_WAIT, 'x'},
+                          typed("C"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("D"), {KW_ENTER, SCRIPT_WAIT, 'x'}},
+         {"A", "B", "C", "D"}},
+    };
+    for (const Case& c : cases) {
+        windows_reset();
+        script(c.keys);
+        int status = -1;
+        EXPECT_FALSE(run_until_wait([&] { status = run_select(0, nullptr); })) << c.name;
+        EXPECT_EQ(status, 0) << c.name;
+        ASSERT_EQ(player_count, static_cast<int>(c.names.size())) << c.name;
+        for (int i = 0; i < player_count; ++i)
+            EXPECT_EQ(player_names[i], c.names[i]) << c.name;
+    }
+}
+
+TEST_F(DemoScreens, SelectPromptsEachPlayerByNumber)
+{
+    script({typed("ANNA"), {KW_ENTER, SCRIPT_WAIT, 'x'}});
+    ASSERT_TRUE(run_until_wait([] { run_select(0, nullptr); }));
+    EXPECT_EQ(trimmed(row_text(ENTRY_TOP + 1, ENTRY_LEFT, ENTRY_WIDTH)), "NAME OF PLAYER 2:");
+    EXPECT_EQ(trimmed(row_text(ENTRY_TOP + 3, ENTRY_LEFT, ENTRY_WIDTH)), "");
+}
+
+TEST_F(DemoScreens, GameShowsItsArgumentsAndScrollsItsLog)
+{
+    char program[] = "varn.exe", mode[] = "n", map[] = "ISLANDS.MAP";
+    char* argv[] = {program, mode, map};
+    ASSERT_TRUE(run_until_wait([&] { run_game(3, argv); }));
+    EXPECT_EQ(trimmed(row_text(18)), "STARTED WITH 2 ARGUMENTS: n ISLANDS.MAP");
+    EXPECT_EQ(trimmed(row_text(LIST_TOP, LIST_LEFT, LIST_WIDTH)), "TURN  1  THE NORTHERN ARMY CROSSES THE RIVER");
+    std::string bar;
+    for (int i = 0; i < LIST_WIDTH; ++i)
+        bar += "4F";
+    EXPECT_EQ(row_attrs(LIST_TOP, LIST_LEFT, LIST_WIDTH), bar);
+
+    // Down once past the last row: the log moves up a line, the bar stays
+    // on the last row; Esc then ends the game with status 0.
+    windows_reset();
+    std::vector<int> keys(LIST_HEIGHT, KW_DOWN);
+    script({keys});
+    ASSERT_TRUE(run_until_wait([&] { run_game(3, argv); }));
+    EXPECT_EQ(trimmed(row_text(LIST_TOP, LIST_LEFT, LIST_WIDTH)), "TURN  2  RAIN SLOWS THE SUPPLY COLUMNS");
+    EXPECT_EQ(trimmed(row_text(LIST_TOP + LIST_HEIGHT - 1, LIST_LEFT, LIST_WIDTH)),
+              "TURN 12  SCOUTS REPORT CAVALRY TO THE EAST");
+    EXPECT_EQ(attr_at(LIST_LEFT, LIST_TOP + LIST_HEIGHT - 1), HIGHLIGHT_ATTR);
+    EXPECT_EQ(attr_at(LIST_LEFT, LIST_TOP + LIST_HEIGHT - 2), 0x1F);
+
+    windows_reset();
+    script({{KW_DOWN, KW_ESC}});
+    int status = -1;
+    EXPECT_FALSE(run_until_wait([&] { status = run_game(3, argv); }));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(DemoScreens, GameCutsLongArgumentsAndShowsControlCharacters)
+{
+    std::string long_name(100, 'L');
+    char program[] = "varn.exe", odd[] = "a\nb";
+    char* argv[] = {program, odd, long_name.data()};
+    ASSERT_TRUE(run_until_wait([&] { run_game(3, argv); }));
+    std::string line = trimmed(row_text(18));
+    EXPECT_EQ(line.substr(0, 30), "STARTED WITH 2 ARGUMENTS: a?b ");
+    EXPECT_EQ(line.size(), 79u);
+    EXPECT_EQ(trimmed(row_text(19)), "");
+}
+
+// Every cell of the map window shows the map from (map_left, map_top).
+static void expect_map_window(const char* what)
+{
+    for (int row = 0; row < LIST_HEIGHT; ++row)
+        for (int column = 0; column < LIST_WIDTH; ++column) {
+            ASSERT_EQ(char_at(LIST_LEFT + column, LIST_TOP + row), map_glyph(map_left + column, map_top + row))
+                << what << " at " << column << "," << row;
+            ASSERT_EQ(attr_at(LIST_LEFT + column, LIST_TOP + row), map_attr(map_left + column, map_top + row))
+                << what << " at " << column << "," << row;
+        }
+}
+
+TEST_F(DemoScreens, MapgenScrollsTheMapAndDrawsTheUncoveredEdge)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int left, top;
+    };
+    const Case cases[] = {
+        {"the start", {}, 0, 0},
+        {"right three, down two", {KW_RIGHT, KW_RIGHT, KW_RIGHT, KW_DOWN, KW_DOWN}, 3, 2},
+        {"and back left and up", {KW_RIGHT, KW_DOWN, KW_DOWN, KW_LEFT, KW_UP}, 0, 1},
+        {"left and up stop at the edge", {KW_LEFT, KW_UP, KW_LEFT}, 0, 0},
+        {"right and down stop at the far edge", std::vector<int>(70, KW_RIGHT), MAP_COLUMNS - LIST_WIDTH, 0},
+        {"down to the bottom", std::vector<int>(40, KW_DOWN), 0, MAP_ROWS - LIST_HEIGHT},
+    };
+    for (const Case& c : cases) {
+        windows_reset();
+        script({c.keys});
+        ASSERT_TRUE(run_until_wait([] { run_mapgen(0, nullptr); })) << c.name;
+        EXPECT_EQ(map_left, c.left) << c.name;
+        EXPECT_EQ(map_top, c.top) << c.name;
+        expect_map_window(c.name);
+        char position[40];
+        std::snprintf(position, sizeof position, "ROW %2d  COLUMN %3d", c.top, c.left);
+        EXPECT_EQ(trimmed(row_text(18)), position) << c.name;
+    }
+    windows_reset();
+    script({{KW_DOWN, KW_ENTER}});
+    int status = -1;
+    EXPECT_FALSE(run_until_wait([&] { status = run_mapgen(0, nullptr); }));
+    EXPECT_EQ(status, 0);
+}
