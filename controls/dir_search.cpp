@@ -64,13 +64,16 @@ static void spread_pattern(const char* pattern, unsigned char cells[NAME_CELLS])
 }
 
 // Spreads a code page 437 name into the 11 cells; false when it has no 8.3
-// form (an empty or long base, a second dot, an empty or long extension).
+// form (an empty or long base, a second dot, an empty or long extension) or
+// holds a control byte (0x01-0x1F, 0x7F: the glyphs of those bytes, such as
+// U+263A for 0x01, convert to them). DOS could not hold such a name, and
+// passed on it would reach the game as a control character.
 static bool spread_name(const char* name, unsigned char cells[NAME_CELLS])
 {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(name);
     int base = 0;
     for (; *text && *text != '.'; ++text) {
-        if (base == BASE_CELLS)
+        if (base == BASE_CELLS || *text < 0x20 || *text == 0x7F)
             return false;
         cells[base++] = *text;
     }
@@ -81,7 +84,7 @@ static bool spread_name(const char* name, unsigned char cells[NAME_CELLS])
     int ext = 0;
     if (*text == '.') {
         for (++text; *text; ++text) {
-            if (*text == '.' || ext == EXT_CELLS)
+            if (*text == '.' || ext == EXT_CELLS || *text < 0x20 || *text == 0x7F)
                 return false;
             cells[BASE_CELLS + ext++] = *text;
         }
@@ -91,6 +94,24 @@ static bool spread_name(const char* name, unsigned char cells[NAME_CELLS])
     while (ext < EXT_CELLS)
         cells[BASE_CELLS + ext++] = ' ';
     return true;
+}
+
+// The code page 437 form of a name on disk into name, NUL-padded; false when
+// it has none or is longer than any 8.3 name. A plain ASCII name is its own
+// form and is copied as it is; only a name with a byte of 0x80 or more is
+// decoded from UTF-8. Most names are ASCII, and this is done for every name
+// of the directory.
+static bool disk_name_to_cp437(const char* disk_name, char name[13])
+{
+    for (int i = 0; i < 13; ++i) {
+        unsigned char c = static_cast<unsigned char>(disk_name[i]);
+        if (c >= 0x80)
+            return utf8_to_cp437(disk_name, name, 13) >= 0;
+        name[i] = static_cast<char>(c);
+        if (c == 0)
+            return true;
+    }
+    return false;
 }
 
 static bool cells_match(const unsigned char wanted[NAME_CELLS], const unsigned char cells[NAME_CELLS])
@@ -175,7 +196,7 @@ int find_first(const char* pattern, int attributes, FindRecord* record)
             continue;
         char name[13] = {};
         unsigned char cells[NAME_CELLS];
-        if (utf8_to_cp437(entry->d_name, name, sizeof name) < 0 || !spread_name(name, cells) ||
+        if (!disk_name_to_cp437(entry->d_name, name) || !spread_name(name, cells) ||
             !cells_match(wanted, cells) || beyond_limit(record, name) ||
             !is_regular_file(dirfd(directory), entry))
             continue;
