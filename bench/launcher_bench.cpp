@@ -20,7 +20,6 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <sys/utsname.h>
@@ -433,7 +432,7 @@ static double time_game_start(const Program& p, const std::string& package, cons
         if (burst.complete)
             ms = ms_between(typed, burst.marked);
         else
-            fail(f, "the game never started through the long PATH");
+            fail(f, "the game never started through PATH");
     } else {
         fail(f, "long PATH: " + ignored.failure);
     }
