@@ -1,42 +1,27 @@
-// Measures the launcher in a pseudo-terminal of 80 x 25, side by side with
-// `dialog --menu` showing the same five entries, and prints one table.
+// Measures the launcher in a pseudo-terminal of 80 x 25 beside
+// `dialog --menu` and `whiptail --menu` showing the same five entries, and
+// beside the floors: what the least program could do in the same place.
+// Prints one table, in the form bench/README.md takes.
 //
-// Every program runs under TERM=xterm-256color and LANG=C.UTF-8, with
-// ESCDELAY, LINES and COLUMNS unset, so each keeps its own defaults. The
-// benchmark plays the terminal: it reads everything the program writes from
-// the master side, timestamps it, and types keys the way a terminal would
-// (arrows as CSI or SS3 depending on whether the program switched the cursor
-// keys to application mode).
+//   launcher_bench [--dump FOLDER] [--only starts|main|picker|path]
 //
-// When a screen is complete: the output has contained a marker text the
-// screen ends with, and then nothing more was written for QUIET_MS. The
-// time taken is that of the last byte before the quiet, so the window itself
-// is never counted; it only has to be longer than any pause inside one
-// update. Markers: the last credit line for the launcher's title screen,
-// dialog's Cancel button for its menu, the picker's last name for the file
-// picker; a bar move needs no marker (its first byte, then the quiet).
-//
-//   launcher_bench [--dump FOLDER] [--only starts|main|picker]
-//
-// --dump writes each program's raw output of the main session to FOLDER;
-// --only runs one part (its figures alone are meaningful).
+// --dump writes each program's raw output of its main session to FOLDER;
+// --only runs one part (its rows alone are filled in).
+#include "bench/bench_files.h"
+#include "bench/figures.h"
+#include "bench/pty_session.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <pty.h>
 #include <sstream>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,20 +34,26 @@
 #error "DEMO_DIR names the demo package folder"
 #endif
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int QUIET_MS = 60;        // no output this long: the update has ended
-constexpr int LIMIT_MS = 10000;     // any single wait gives up after this
-constexpr int START_RUNS = 21;      // sessions that measure start and Esc on QUIT
-constexpr int KEY_MOVES = 50;       // bar moves timed in the main session
-constexpr int IDLE_SECONDS = 5;     // the menu left waiting
+constexpr int START_RUNS = 21;       // sessions that measure the start and Esc on QUIT
+constexpr int KEY_MOVES = 50;        // bar moves timed in the main session
+constexpr int TRACED_MOVES = 20;     // bar moves with the system calls counted
+constexpr int IDLE_SECONDS = 5;      // the menu left waiting
 constexpr int PICKER_FILES = 100000;
-constexpr int PICKER_RUNS = 6;      // the first meets a cold cache and is shown apart
+constexpr int PICKER_RUNS = 6;       // the first meets a cold cache and is left out
+constexpr int PATH_ENTRIES = 10000;  // the long PATH: one folder this often
+constexpr int PATH_FOLDER_FILES = 1000;
+constexpr int PATH_RUNS = 3;
 
-static double ms_between(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+// Floors that are counts rather than measurements. A bar move of the
+// 30-cell bar needs two cursor moves, two colour changes, the 60 glyphs and
+// an erase to the end of each entry for its blanks: 71 bytes, 65 if the
+// terminal's colour were known to be kept. The first screen's cells need
+// about 1,220 bytes. A bar move needs one poll, one read, one write. Esc can
+// be told from the start of an arrow only by waiting the escape delay.
+constexpr double MOVE_BYTES_FLOOR = 71;
+constexpr double FIRST_SCREEN_BYTES_FLOOR = 1220;
+constexpr double SYSCALLS_PER_MOVE_FLOOR = 3;
+constexpr double ESC_DELAY_MS = 25;
 
 // ---------------------------------------------------------------- the programs
 
@@ -73,202 +64,33 @@ struct Program {
     int down_to_quit;                 // Down presses from the first entry to QUIT
 };
 
-static Program launcher_program()
+enum { LAUNCHER, DIALOG, WHIPTAIL, PROGRAMS };
+
+static const char* const ENTRIES[] = {"BEGIN NEW GAME", "PLAY SCENARIO", "CONTINUE SAVED GAME", "DESIGN MAP",
+                                      "QUIT"};
+
+static Program program(int which)
 {
-    return {"launcher", {LAUNCHER_PATH}, "authors of this package", 4};
-}
-
-static Program dialog_program()
-{
-    return {"dialog",
-            {"dialog", "--no-items", "--menu", "VARN", "17", "40", "5", "BEGIN NEW GAME", "PLAY SCENARIO",
-             "CONTINUE SAVED GAME", "DESIGN MAP", "QUIT"},
-            "Cancel",
-            4};
-}
-
-// ---------------------------------------------------------------- a session
-
-struct Session {
-    pid_t pid = -1;
-    int master = -1;                  // our side of the pseudo-terminal
-    int pidfd = -1;                   // readable when the program has ended
-    bool ended = false;
-    int status = 0;
-    Clock::time_point started;        // just before the fork
-    Clock::time_point ended_at;       // when the end was seen
-    Clock::time_point last_byte;      // when the latest output arrived
-    std::string output;               // everything the program wrote
-    bool application_cursor = false;  // the program asked for SS3 arrows
-};
-
-static bool start_session(Session& s, const std::vector<std::string>& argv, const std::string& dir)
-{
-    struct winsize size;
-    std::memset(&size, 0, sizeof size);
-    size.ws_row = 25;
-    size.ws_col = 80;
-    s.started = Clock::now();
-    s.pid = forkpty(&s.master, nullptr, nullptr, &size);
-    if (s.pid < 0) {
-        std::perror("forkpty");
-        return false;
+    if (which == LAUNCHER)
+        return {"launcher", {LAUNCHER_PATH}, "authors of this package", 4};
+    if (which == DIALOG) {
+        Program p{"dialog", {"dialog", "--no-items", "--menu", "VARN", "17", "40", "5"}, "Cancel", 4};
+        for (const char* entry : ENTRIES)
+            p.argv.emplace_back(entry);
+        return p;
     }
-    if (s.pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "ESCDELAY", "LINES", "COLUMNS", "DIALOGRC", "TMUX"})
-            unsetenv(name);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+    Program p{"whiptail", {"whiptail", "--notags", "--menu", "VARN", "17", "40", "5"}, "Cancel", 4};
+    int tag = 1;
+    for (const char* entry : ENTRIES) {
+        p.argv.push_back(std::to_string(tag++));
+        p.argv.emplace_back(entry);
     }
-    s.pidfd = static_cast<int>(syscall(SYS_pidfd_open, s.pid, 0));
-    fcntl(s.master, F_SETFL, fcntl(s.master, F_GETFL) | O_NONBLOCK);
-    return true;
-}
-
-static void note_end(Session& s)
-{
-    if (s.ended)
-        return;
-    if (waitpid(s.pid, &s.status, WNOHANG) == s.pid) {
-        s.ended = true;
-        s.ended_at = Clock::now();
-    }
-}
-
-// Waits up to timeout_ms for output or the program's end. Returns the bytes
-// read, 0 when none came, -1 when the terminal has closed.
-static long pump(Session& s, int timeout_ms)
-{
-    struct pollfd fds[2] = {{s.master, POLLIN, 0}, {s.pidfd, POLLIN, 0}};
-    int count = s.pidfd >= 0 && !s.ended ? 2 : 1;
-    // Without a pidfd the end is looked for every millisecond.
-    if (s.pidfd < 0 && !s.ended && (timeout_ms < 0 || timeout_ms > 1))
-        timeout_ms = 1;
-    if (poll(fds, static_cast<nfds_t>(count), timeout_ms) < 0 && errno != EINTR)
-        return -1;
-    if (count == 2 && (fds[1].revents & POLLIN))
-        note_end(s);
-    if (s.pidfd < 0)
-        note_end(s);
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-        char buffer[65536];
-        ssize_t got = read(s.master, buffer, sizeof buffer);
-        if (got > 0) {
-            s.last_byte = Clock::now();
-            s.output.append(buffer, static_cast<size_t>(got));
-            size_t on = s.output.rfind("\x1b[?1h");
-            size_t off = s.output.rfind("\x1b[?1l");
-            s.application_cursor = on != std::string::npos && (off == std::string::npos || on > off);
-            return got;
-        }
-        if (got < 0 && errno == EAGAIN)
-            return 0;
-        return -1;
-    }
-    return 0;
-}
-
-struct Burst {
-    size_t bytes = 0;             // written in the burst
-    Clock::time_point first;      // when its first byte arrived
-    Clock::time_point last;       // when its last byte arrived
-    bool complete = false;        // the marker (or any byte) came, then the quiet
-};
-
-// Reads until the marker has been written (any byte, when it is empty) and
-// the output has then been quiet for QUIET_MS.
-static Burst read_burst(Session& s, const char* marker)
-{
-    Burst burst;
-    size_t from = s.output.size();
-    size_t marker_length = std::strlen(marker);
-    Clock::time_point begun = Clock::now();
-    bool seen = false;
-    for (;;) {
-        Clock::time_point now = Clock::now();
-        if (!seen && s.output.size() > from)
-            seen = marker_length == 0 || s.output.find(marker, from) != std::string::npos;
-        if (seen && ms_between(burst.last, now) >= QUIET_MS) {
-            burst.complete = true;
-            break;
-        }
-        if (ms_between(begun, now) >= LIMIT_MS)
-            break;
-        int timeout = seen ? QUIET_MS - static_cast<int>(ms_between(burst.last, now)) : QUIET_MS;
-        long got = pump(s, std::max(timeout, 1));
-        if (got > 0) {
-            if (s.output.size() == from + static_cast<size_t>(got))
-                burst.first = s.last_byte;
-            burst.last = s.last_byte;
-        }
-        if (got < 0) {
-            burst.complete = seen;
-            break;
-        }
-    }
-    burst.bytes = s.output.size() - from;
-    return burst;
-}
-
-// Types bytes at the program; returns the moment just before they went.
-static Clock::time_point type_bytes(Session& s, const char* bytes)
-{
-    size_t length = std::strlen(bytes);
-    Clock::time_point typed = Clock::now();
-    if (write(s.master, bytes, length) != static_cast<ssize_t>(length))
-        std::perror("write to terminal");
-    return typed;
-}
-
-static const char* arrow(const Session& s, bool down)
-{
-    if (s.application_cursor)
-        return down ? "\x1bOB" : "\x1bOA";
-    return down ? "\x1b[B" : "\x1b[A";
-}
-
-// Waits for the program's end, reading its output; returns the time it was seen.
-static Clock::time_point wait_end(Session& s)
-{
-    Clock::time_point begun = Clock::now();
-    while (!s.ended && ms_between(begun, Clock::now()) < LIMIT_MS) {
-        if (pump(s, 100) < 0 && !s.ended) {
-            // The terminal closed first: the end follows at once.
-            if (waitpid(s.pid, &s.status, 0) == s.pid) {
-                s.ended = true;
-                s.ended_at = Clock::now();
-            }
-        }
-    }
-    return s.ended_at;
-}
-
-static void end_session(Session& s)
-{
-    if (!s.ended) {
-        kill(s.pid, SIGKILL);
-        waitpid(s.pid, &s.status, 0);
-        s.ended = true;
-    }
-    if (s.master >= 0)
-        close(s.master);
-    if (s.pidfd >= 0)
-        close(s.pidfd);
-    s.master = s.pidfd = -1;
+    return p;
 }
 
 // ---------------------------------------------------------------- /proc
 
-// Processor time used so far, in milliseconds (nanoseconds from schedstat
-// where the kernel keeps it, else clock ticks from stat).
+// Processor time used so far, in milliseconds (nanoseconds from schedstat).
 static double cpu_ms(pid_t pid)
 {
     char path[64];
@@ -277,22 +99,7 @@ static double cpu_ms(pid_t pid)
     unsigned long long nanoseconds = 0;
     if (schedstat >> nanoseconds)
         return static_cast<double>(nanoseconds) / 1e6;
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    std::ifstream stat(path);
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t close_paren = text.rfind(')');
-    if (close_paren == std::string::npos)
-        return -1;
-    std::istringstream fields(text.substr(close_paren + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return -1;
 }
 
 // A numeric field of /proc/PID/status ("VmHWM", "voluntary_ctxt_switches").
@@ -319,29 +126,31 @@ static long wakeups(pid_t pid)
 
 struct Figures {
     std::vector<double> first_screen_ms;  // one per start
-    size_t first_screen_bytes = 0;
+    double first_screen_bytes = -1;
     std::vector<double> esc_exit_ms;      // one per start
     std::vector<double> key_ms;           // one per bar move
-    std::vector<size_t> down_bytes, up_bytes;
+    std::vector<double> move_bytes;       // one per bar move
+    double syscalls_per_move = -1;
+    std::string syscalls_seen;            // which, per move
     double idle_cpu_ms = -1;
-    long idle_wakeups = -1;
-    size_t idle_bytes = 0;
-    long peak_kib = -1;
-    std::vector<double> picker_ms;        // launcher only
-    std::vector<double> picker_first_ms;  // Enter to the first byte of the picker
-    std::vector<double> picker_cpu_ms;    // processor time from Enter to the names
-    std::vector<double> folder_read_ms;   // the folder read by this benchmark alone
-    bool failed = false;
+    double idle_wakeups = -1;
+    double idle_bytes = -1;
+    double peak_kib = -1;
     std::string failure;
 };
 
-static double median(std::vector<double> values)
+static void fail(Figures& f, const std::string& what)
 {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    if (f.failure.empty())
+        f.failure = what;
+}
+
+static double mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? -1 : sum / static_cast<double>(values.size());
 }
 
 // The median without the first value, which met cold caches.
@@ -350,30 +159,13 @@ static double warm_median(const std::vector<double>& values)
     return values.size() < 2 ? -1 : median(std::vector<double>(values.begin() + 1, values.end()));
 }
 
-static double worst(const std::vector<double>& values)
-{
-    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
-}
-
-static double mean(const std::vector<size_t>& values)
-{
-    double sum = 0;
-    for (size_t v : values)
-        sum += static_cast<double>(v);
-    return values.empty() ? -1 : sum / static_cast<double>(values.size());
-}
-
-static void fail(Figures& f, const std::string& what)
-{
-    if (!f.failed)
-        f.failure = what;
-    f.failed = true;
-}
+// ---------------------------------------------------------------- measurements
 
 // Starts the program and waits for its first complete screen.
-static bool start_and_show(Session& s, const Program& p, const std::string& dir, Figures& f)
+static bool start_and_show(Session& s, const Program& p, const std::string& folder, Figures& f,
+                           const std::vector<std::string>& environment = {})
 {
-    if (!start_session(s, p.argv, dir)) {
+    if (!start_session(s, p.argv, folder, environment)) {
         fail(f, "could not start");
         return false;
     }
@@ -383,11 +175,10 @@ static bool start_and_show(Session& s, const Program& p, const std::string& dir,
         return false;
     }
     f.first_screen_ms.push_back(ms_between(s.started, first.last));
-    f.first_screen_bytes = first.bytes;
+    f.first_screen_bytes = static_cast<double>(first.bytes);
     return true;
 }
 
-// One bar move; returns its burst.
 static Burst move_bar(Session& s, bool down)
 {
     type_bytes(s, arrow(s, down));
@@ -408,34 +199,86 @@ static void quit_with_esc(Session& s, const Program& p, Figures& f)
     f.esc_exit_ms.push_back(ms_between(typed, end));
 }
 
-// Short sessions: start, first screen, Esc on QUIT.
-static void measure_starts(const Program& p, const std::string& dir, Figures& f)
+// A short session: start, first screen, Esc on QUIT.
+static void measure_start(const Program& p, Figures& f)
 {
     Session s;
-    if (start_and_show(s, p, dir, f))
+    if (start_and_show(s, p, DEMO_DIR, f))
         quit_with_esc(s, p, f);
     end_session(s);
 }
 
-// The long session: 50 bar moves, 5 s idle, peak memory, Esc on QUIT.
-static void measure_main(const Program& p, const std::string& dir, Figures& f, const char* dump)
+// Counts the system calls of the program (and of any child) over
+// TRACED_MOVES bar moves, with strace attached meanwhile. The call the
+// attach interrupts and restarts is not the program's and is left out.
+static void count_syscalls(Session& s, Figures& f)
+{
+    std::string summary = temporary_base() + "/launcher_bench_strace." + std::to_string(s.pid);
+    pid_t tracer = fork();
+    if (tracer == 0) {
+        std::string pid = std::to_string(s.pid);
+        execlp("strace", "strace", "-c", "-f", "-q", "-o", summary.c_str(), "-p", pid.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (tracer < 0)
+        return;
+    Clock::time_point begun = Clock::now();
+    while (status_field(s.pid, "TracerPid") != tracer && ms_between(begun, Clock::now()) < 3000)
+        usleep(1000);
+    if (status_field(s.pid, "TracerPid") != tracer) {
+        kill(tracer, SIGKILL);
+        waitpid(tracer, nullptr, 0);
+        fail(f, "strace could not attach");
+        return;
+    }
+    for (int i = 0; i < TRACED_MOVES; ++i)
+        move_bar(s, i % 2 == 0);
+    kill(tracer, SIGINT);
+    waitpid(tracer, nullptr, 0);
+
+    std::ifstream in(summary);
+    std::string line;
+    std::vector<std::pair<double, std::string>> calls;
+    double total = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        if (words.size() < 5 || words[0][0] < '0' || words[0][0] > '9' || words.back() == "total" ||
+            words.back() == "restart_syscall")
+            continue;
+        double count = std::strtod(words[3].c_str(), nullptr);
+        total += count;
+        calls.emplace_back(count, words.back());
+    }
+    std::remove(summary.c_str());
+    std::sort(calls.rbegin(), calls.rend());
+    f.syscalls_per_move = total / TRACED_MOVES;
+    for (const auto& call : calls)
+        f.syscalls_seen += (f.syscalls_seen.empty() ? "" : ", ") + call.second + " " + number(call.first / TRACED_MOVES, 2);
+}
+
+// The long session: bar moves timed, system calls counted, the menu left
+// idle, peak memory, Esc on QUIT.
+static void measure_main(const Program& p, Figures& f, const char* dump)
 {
     Session s;
-    if (!start_and_show(s, p, dir, f)) {
+    if (!start_and_show(s, p, DEMO_DIR, f)) {
         end_session(s);
         return;
     }
     f.first_screen_ms.pop_back();  // the short sessions measure the start
     for (int i = 0; i < KEY_MOVES; ++i) {
-        bool down = i % 2 == 0;
-        Clock::time_point typed = type_bytes(s, arrow(s, down));
+        Clock::time_point typed = type_bytes(s, arrow(s, i % 2 == 0));
         Burst burst = read_burst(s, "");
         if (!burst.complete) {
             fail(f, "no screen update after an arrow key");
             break;
         }
         f.key_ms.push_back(ms_between(typed, burst.last));
-        (down ? f.down_bytes : f.up_bytes).push_back(burst.bytes);
+        f.move_bytes.push_back(static_cast<double>(burst.bytes));
     }
 
     double cpu_before = cpu_ms(s.pid);
@@ -443,12 +286,13 @@ static void measure_main(const Program& p, const std::string& dir, Figures& f, c
     size_t bytes_before = s.output.size();
     Clock::time_point idle_start = Clock::now();
     while (ms_between(idle_start, Clock::now()) < IDLE_SECONDS * 1000.0 && !s.ended)
-        pump(s, 100);
+        read_burst(s, "", 100);
     f.idle_cpu_ms = cpu_ms(s.pid) - cpu_before;
-    f.idle_wakeups = wakeups(s.pid) - wakeups_before;
-    f.idle_bytes = s.output.size() - bytes_before;
+    f.idle_wakeups = static_cast<double>(wakeups(s.pid) - wakeups_before);
+    f.idle_bytes = static_cast<double>(s.output.size() - bytes_before);
 
-    f.peak_kib = status_field(s.pid, "VmHWM");
+    count_syscalls(s, f);
+    f.peak_kib = static_cast<double>(status_field(s.pid, "VmHWM"));
     quit_with_esc(s, p, f);
     if (dump != nullptr) {
         std::ofstream out(std::string(dump) + "/" + p.name + ".out", std::ios::binary);
@@ -457,122 +301,238 @@ static void measure_main(const Program& p, const std::string& dir, Figures& f, c
     end_session(s);
 }
 
-// ---------------------------------------------------------------- the picker folder
+// ---------------------------------------------------------------- floors
 
-// File i of the picker's folder: every tenth a scenario, the rest maps and texts.
-static std::string picker_file(const std::string& folder, int i)
+struct Floors {
+    std::vector<double> start_ms;  // fork to the first byte of /bin/echo
+    std::vector<double> echo_ms;   // an arrow typed to its echo
+};
+
+static void measure_bare_start(Floors& floors)
 {
-    char name[32];
-    const char* extension = i % 10 == 0 ? "sce" : i % 2 == 0 ? "map" : "txt";
-    std::snprintf(name, sizeof name, "/f%06d.%s", i, extension);
-    return folder + name;
+    Session s;
+    if (start_session(s, {"echo", "x"}, DEMO_DIR)) {
+        Burst burst = read_bytes(s, 1);
+        if (burst.complete)
+            floors.start_ms.push_back(ms_between(s.started, burst.last));
+        wait_end(s);
+    }
+    end_session(s);
 }
 
-static std::string make_picker_folder()
+static void measure_echo(Floors& floors)
 {
-    const char* temp = std::getenv("TMPDIR");
-    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/launcher_bench.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (mkdtemp(name.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    std::string folder = name.data();
-    for (int i = 0; i < PICKER_FILES; ++i) {
-        int fd = open(picker_file(folder, i).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
-        if (fd < 0) {
-            std::perror(picker_file(folder, i).c_str());
-            std::exit(1);
+    Session s;
+    if (start_echo_session(s) && read_bytes(s, 5).complete) {
+        for (int i = 0; i < KEY_MOVES; ++i) {
+            Clock::time_point typed = type_bytes(s, i % 2 == 0 ? "\x1b[B" : "\x1b[A");
+            Burst burst = read_bytes(s, 3);
+            if (burst.complete)
+                floors.echo_ms.push_back(ms_between(typed, burst.last));
         }
-        close(fd);
     }
-    return folder;
+    end_session(s);
 }
 
-// What the kernel alone takes to list the folder: every entry read, nothing
-// done with it. The picker cannot be faster than this.
-static double read_folder_ms(const std::string& folder)
+// ---------------------------------------------------------------- the picker
+
+struct PickerFigures {
+    std::string kind;                // the file system
+    std::vector<double> enter_ms;    // Enter on PLAY SCENARIO to the picker's names
+    std::vector<double> readdir_ms;  // the same folder read bare by this benchmark
+};
+
+// Every entry of folder read, nothing done with it: the least any picker
+// takes. Read in a process forked for it, as the launcher reads the folder
+// in a process of its own that has not read it before (its buffer's pages
+// are new to it).
+static double bare_readdir_ms(const std::string& folder)
 {
-    Clock::time_point start = Clock::now();
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr)
+    int report[2];
+    if (pipe(report) != 0)
         return -1;
-    long entries = 0;
-    while (readdir(directory) != nullptr)
-        ++entries;
-    closedir(directory);
-    double elapsed = ms_between(start, Clock::now());
-    return entries > PICKER_FILES ? elapsed : -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        Clock::time_point start = Clock::now();
+        double ms = -1;
+        if (DIR* directory = opendir(folder.c_str())) {
+            while (readdir(directory) != nullptr) {
+            }
+            closedir(directory);
+            ms = ms_between(start, Clock::now());
+        }
+        _exit(write(report[1], &ms, sizeof ms) == sizeof ms ? 0 : 1);
+    }
+    close(report[1]);
+    double ms = -1;
+    if (child < 0 || read(report[0], &ms, sizeof ms) != sizeof ms)
+        ms = -1;
+    close(report[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return ms;
 }
 
-static void remove_picker_folder(const std::string& folder)
+// PLAY SCENARIO in a folder of 100,000 files under base. The picker shows
+// the first 33 scenario names (every tenth file), the last of them file 320.
+static PickerFigures measure_picker(const Program& p, const std::string& base, Figures& f)
 {
-    for (int i = 0; i < PICKER_FILES; ++i)
-        unlink(picker_file(folder, i).c_str());
-    rmdir(folder.c_str());
-}
-
-// PLAY SCENARIO in the folder of 100,000 files: Enter to the picker's names.
-// The picker shows the first 33 scenario names, the last of them f000320.sce.
-static void measure_picker(const Program& p, const std::string& folder, Figures& f)
-{
+    PickerFigures picker;
+    std::string folder = make_generated_folder(base, "launcher_bench");
+    if (folder.empty() || !add_generated_files(folder, 0, PICKER_FILES)) {
+        fail(f, "could not make the picker's folder under " + base);
+        return picker;
+    }
+    picker.kind = file_system_kind(folder);
+    char last_name[16];
+    generated_file_name(320, last_name);
     for (int run = 0; run < PICKER_RUNS; ++run) {
         Session s;
         Figures ignored;
         if (!start_and_show(s, p, folder, ignored)) {
             fail(f, "picker folder: " + ignored.failure);
             end_session(s);
-            return;
+            break;
         }
         move_bar(s, true);
-        double cpu_before = cpu_ms(s.pid);
         Clock::time_point typed = type_bytes(s, "\r");
-        Burst burst = read_burst(s, "f000320.sce");
+        Burst burst = read_burst(s, last_name);
+        end_session(s);
         if (!burst.complete) {
             fail(f, "the picker's names never showed");
-            end_session(s);
-            return;
+            break;
         }
-        f.picker_ms.push_back(ms_between(typed, burst.last));
-        f.picker_first_ms.push_back(ms_between(typed, burst.first));
-        f.picker_cpu_ms.push_back(cpu_ms(s.pid) - cpu_before);
-        f.folder_read_ms.push_back(read_folder_ms(folder));
-        kill(s.pid, SIGTERM);
-        wait_end(s);
-        end_session(s);
+        picker.enter_ms.push_back(ms_between(typed, burst.last));
+        picker.readdir_ms.push_back(bare_readdir_ms(folder));
     }
+    remove_generated_folder(folder, PICKER_FILES);
+    return picker;
+}
+
+// ---------------------------------------------------------------- the long PATH
+
+struct PathFigures {
+    std::vector<double> long_ms;   // PATH of PATH_ENTRIES times one folder, then the game's
+    std::vector<double> short_ms;  // that folder once, then the game's
+};
+
+// Enter on CONTINUE SAVED GAME to the game's first output, in a package
+// folder without the game, found through PATH.
+static double time_game_start(const Program& p, const std::string& package, const std::string& path, Figures& f)
+{
+    Session s;
+    Figures ignored;
+    double ms = -1;
+    if (start_and_show(s, p, package, ignored, {"PATH=" + path})) {
+        move_bar(s, true);
+        move_bar(s, true);
+        Clock::time_point typed = type_bytes(s, "\r");
+        Burst burst = read_burst(s, "Started as: varn.exe", 60000);
+        if (burst.complete)
+            ms = ms_between(typed, burst.marked);
+        else
+            fail(f, "the game never started through PATH");
+    } else {
+        fail(f, "long PATH: " + ignored.failure);
+    }
+    end_session(s);
+    return ms;
+}
+
+static PathFigures measure_path(const Program& p, const std::string& base, Figures& f)
+{
+    PathFigures figures;
+    std::string root = make_generated_folder(base, "launcher_bench_path");
+    if (root.empty())
+        return figures;
+    namespace fs = std::filesystem;
+    std::string listed = root + "/listed";  // the folder the PATH repeats
+    std::string games = root + "/games";    // where the game is
+    std::string package = root + "/package";
+    std::error_code error;
+    fs::create_directory(listed, error);
+    fs::create_directory(games, error);
+    fs::create_directory(package, error);
+    add_generated_files(listed, 0, PATH_FOLDER_FILES);
+    fs::copy_file(std::string(DEMO_DIR) + "/varn.exe", games + "/varn.exe", error);
+    for (const auto& entry : fs::directory_iterator(DEMO_DIR)) {
+        if (entry.path().extension() != ".exe")
+            fs::copy_file(entry.path(), package + "/" + entry.path().filename().string(), error);
+    }
+    // Listed by a relative name, as the whole PATH must stay within what
+    // one environment string may hold (128 KiB).
+    std::string long_path;
+    for (int i = 0; i < PATH_ENTRIES; ++i)
+        long_path += "../listed:";
+    for (int run = 0; run < PATH_RUNS; ++run) {
+        figures.long_ms.push_back(time_game_start(p, package, long_path + games, f));
+        figures.short_ms.push_back(time_game_start(p, package, "../listed:" + games, f));
+    }
+    remove_generated_folder(listed, PATH_FOLDER_FILES);
+    fs::remove_all(root, error);
+    return figures;
 }
 
 // ---------------------------------------------------------------- the table
 
-static std::string number(double value, int decimals)
+struct Row {
+    std::string figure;
+    double value[PROGRAMS];  // -1: not taken
+    double floor;            // -1: none
+    int decimals;
+    std::string target;      // empty: none
+    double limit;            // the target is met at or below this
+};
+
+// A row whose target is the best peer's figure.
+static Row against_peers(const std::string& figure, const double value[PROGRAMS], double floor, int decimals)
 {
-    if (value < 0)
-        return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    Row row{figure, {value[LAUNCHER], value[DIALOG], value[WHIPTAIL]}, floor, decimals, "<= best peer", -1};
+    double best = -1;
+    for (int i = DIALOG; i < PROGRAMS; ++i) {
+        if (value[i] >= 0 && (best < 0 || value[i] < best))
+            best = value[i];
+    }
+    row.limit = best;
+    return row;
+}
+
+static Row launcher_only(const std::string& figure, double value, double floor, int decimals,
+                         const std::string& target, double limit)
+{
+    return {figure, {value, -1, -1}, floor, decimals, target, limit};
+}
+
+static std::vector<std::string> cells(const Row& row)
+{
+    double best = -1;
+    for (int i = DIALOG; i < PROGRAMS; ++i) {
+        if (row.value[i] >= 0 && (best < 0 || row.value[i] < best))
+            best = row.value[i];
+    }
+    const double launcher = row.value[LAUNCHER];
+    std::string met;
+    if (!row.target.empty())
+        met = launcher < 0 || row.limit < 0 ? "-" : launcher <= row.limit ? "yes" : "NO";
+    return {row.figure,
+            number(launcher, row.decimals),
+            number(row.value[DIALOG], row.decimals),
+            number(row.value[WHIPTAIL], row.decimals),
+            number(row.floor, row.decimals),
+            ratio(launcher, best),
+            ratio(launcher, row.floor),
+            row.target,
+            met};
+}
+
+static std::string with_count(const char* format, size_t count)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, static_cast<int>(count));
     return text;
 }
 
-static std::string count(long value)
-{
-    return number(static_cast<double>(value), 0);
-}
-
-static std::string count(size_t value)
-{
-    return number(static_cast<double>(value), 0);
-}
-
-static void row(const std::string& figure, const std::string& launcher, const std::string& dialog,
-                const char* goal, const char* met)
-{
-    std::printf("| %-46s | %14s | %14s | %-20s | %-4s |\n", figure.c_str(), launcher.c_str(), dialog.c_str(), goal,
-                met);
-}
-
-// The machine the figures were taken on.
 static void print_machine()
 {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -588,23 +548,16 @@ static void print_machine()
     char date[32] = "?";
     std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-    std::printf("machine: %ld processors, %s, %s, %s\n", sysconf(_SC_NPROCESSORS_ONLN), model.c_str(),
-                kernel.c_str(), date);
+    double load = -1;
+    std::ifstream("/proc/loadavg") >> load;
+    std::printf("machine: %ld processors, %s, %s, %s, load average %.2f\n", sysconf(_SC_NPROCESSORS_ONLN),
+                model.c_str(), kernel.c_str(), date, load);
 }
 
-static std::string label(const char* format, size_t count)
+// Whether the part is run: every part, unless --only named one.
+static bool runs(const std::string& only, const char* part)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<int>(count));
-    return text;
-}
-
-// "-" when the figure was not taken (a part left out, or it failed).
-static const char* met(double figure, bool goal_met)
-{
-    if (figure < 0)
-        return "-";
-    return goal_met ? "yes" : "NO";
+    return only.empty() || only == part;
 }
 
 int main(int argc, char** argv)
@@ -619,84 +572,114 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
 
-    Program programs[2] = {launcher_program(), dialog_program()};
-    Figures figures[2];
+    Program programs[PROGRAMS] = {program(LAUNCHER), program(DIALOG), program(WHIPTAIL)};
+    Figures figures[PROGRAMS];
+    Floors floors;
     print_machine();
     std::printf("terminal 80 x 25, TERM=xterm-256color, LANG=C.UTF-8, quiet window %d ms\n", QUIET_MS);
     std::printf("launcher: %s in %s\n", LAUNCHER_PATH, DEMO_DIR);
     std::fflush(stdout);
 
-    // The starts alternate between the programs, so that both meet the same
-    // state of the machine.
-    for (int run = 0; run < START_RUNS && (only.empty() || only == "starts"); ++run) {
-        for (int i = 0; i < 2; ++i)
-            measure_starts(programs[i], DEMO_DIR, figures[i]);
+    // The starts take turns, so that all meet the same state of the machine.
+    for (int run = 0; run < START_RUNS && runs(only, "starts"); ++run) {
+        for (int i = 0; i < PROGRAMS; ++i)
+            measure_start(programs[i], figures[i]);
+        measure_bare_start(floors);
     }
-    for (int i = 0; i < 2 && (only.empty() || only == "main"); ++i)
-        measure_main(programs[i], DEMO_DIR, figures[i], dump);
-
-    if (only.empty() || only == "picker") {
-        std::printf("making %d files for the picker...\n", PICKER_FILES);
-        std::fflush(stdout);
-        std::string folder = make_picker_folder();
-        measure_picker(programs[0], folder, figures[0]);
-        remove_picker_folder(folder);
+    if (runs(only, "main")) {
+        measure_echo(floors);
+        for (int i = 0; i < PROGRAMS; ++i)
+            measure_main(programs[i], figures[i], dump);
     }
-
-    const Figures& l = figures[0];
-    const Figures& d = figures[1];
-    for (int i = 0; i < 2; ++i) {
-        if (figures[i].failed)
+    std::vector<PickerFigures> pickers;
+    if (runs(only, "picker")) {
+        for (const std::string& base : {std::string("/dev/shm"), temporary_base()}) {
+            std::fprintf(stderr, "picker: %d files under %s\n", PICKER_FILES, base.c_str());
+            pickers.push_back(measure_picker(programs[LAUNCHER], base, figures[LAUNCHER]));
+        }
+    }
+    PathFigures path;
+    if (runs(only, "path")) {
+        std::fprintf(stderr, "PATH of %d entries\n", PATH_ENTRIES);
+        path = measure_path(programs[LAUNCHER], "/dev/shm", figures[LAUNCHER]);
+    }
+    for (int i = 0; i < PROGRAMS; ++i) {
+        if (!figures[i].failure.empty())
             std::printf("%s: FAILED: %s\n", programs[i].name, figures[i].failure.c_str());
     }
 
+    // Each figure for the three programs, in the order of the table.
+    enum { FIRST_MS, FIRST_BYTES, MOVE_BYTES, KEY_MEDIAN, KEY_WORST, CALLS, ESC, IDLE_CPU, IDLE_WAKEUPS, PEAK, FIGURES };
+    double by[FIGURES][PROGRAMS];
+    for (int i = 0; i < PROGRAMS; ++i) {
+        const Figures& f = figures[i];
+        by[FIRST_MS][i] = median(f.first_screen_ms);
+        by[FIRST_BYTES][i] = f.first_screen_bytes;
+        by[MOVE_BYTES][i] = mean(f.move_bytes);
+        by[KEY_MEDIAN][i] = median(f.key_ms);
+        by[KEY_WORST][i] = worst(f.key_ms);
+        by[CALLS][i] = f.syscalls_per_move;
+        by[ESC][i] = median(f.esc_exit_ms);
+        by[IDLE_CPU][i] = f.idle_cpu_ms;
+        by[IDLE_WAKEUPS][i] = f.idle_wakeups;
+        by[PEAK][i] = f.peak_kib;
+    }
+    const Figures& l = figures[LAUNCHER];
+    std::vector<Row> rows;
+    rows.push_back(against_peers(with_count("first complete screen, ms (median of %d)", l.first_screen_ms.size()),
+                                 by[FIRST_MS], median(floors.start_ms), 2));
+    Row first_bytes = against_peers("bytes of the first screen", by[FIRST_BYTES], FIRST_SCREEN_BYTES_FLOOR, 0);
+    first_bytes.target = "<= 1.15 × floor";
+    first_bytes.limit = 1.15 * FIRST_SCREEN_BYTES_FLOOR;
+    rows.push_back(first_bytes);
+    Row move_bytes =
+        against_peers(with_count("bytes per bar move (mean of %d)", l.move_bytes.size()), by[MOVE_BYTES], MOVE_BYTES_FLOOR, 1);
+    move_bytes.target = "<= 85";
+    move_bytes.limit = 85;
+    rows.push_back(move_bytes);
+    rows.push_back(against_peers(with_count("key to screen, ms (median of %d)", l.key_ms.size()), by[KEY_MEDIAN],
+                                 median(floors.echo_ms), 3));
+    rows.push_back(against_peers(with_count("key to screen, ms (worst of %d)", l.key_ms.size()), by[KEY_WORST],
+                                 worst(floors.echo_ms), 3));
+    Row calls = against_peers(with_count("system calls per bar move (%d traced)", TRACED_MOVES), by[CALLS],
+                              SYSCALLS_PER_MOVE_FLOOR, 2);
+    calls.target = "<= 5";
+    calls.limit = 5;
+    rows.push_back(calls);
+    Row esc = against_peers(with_count("Esc on QUIT to exit, ms (median of %d)", l.esc_exit_ms.size()), by[ESC],
+                            ESC_DELAY_MS, 2);
+    esc.target = "< 50";
+    esc.limit = 50;
+    rows.push_back(esc);
+    rows.push_back(against_peers(with_count("processor time while idle %d s, ms", IDLE_SECONDS), by[IDLE_CPU], 0, 3));
+    Row idle = against_peers(with_count("wake-ups while idle %d s", IDLE_SECONDS), by[IDLE_WAKEUPS], 0, 0);
+    idle.target = "none";
+    idle.limit = 0;
+    rows.push_back(idle);
+    rows.push_back(against_peers("peak resident memory, KiB (VmHWM)", by[PEAK], -1, 0));
+    for (const PickerFigures& picker : pickers) {
+        double enter = warm_median(picker.enter_ms);
+        double bare = warm_median(picker.readdir_ms);
+        rows.push_back(launcher_only("picker, 100,000 files (" + picker.kind + "), Enter to names, ms", enter, bare,
+                                     2, "<= 1.15 × floor", bare < 0 ? -1 : 1.15 * bare));
+    }
+    if (!path.long_ms.empty()) {
+        double short_ms = median(path.short_ms);
+        rows.push_back(launcher_only("PATH of 10,000 entries, Enter to the game, ms",
+                                     median(path.long_ms), short_ms, 2, "<= 1.15 × floor", 1.15 * short_ms));
+    }
+
     std::printf("\n");
-    row("figure", "launcher", "dialog", "goal", "met?");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(16, '-').c_str(),
-                std::string(16, '-').c_str(), std::string(22, '-').c_str(), std::string(6, '-').c_str());
-
-    double l_first = median(l.first_screen_ms), d_first = median(d.first_screen_ms);
-    row(label("first complete screen, ms (median of %d)", l.first_screen_ms.size()), number(l_first, 2), number(d_first, 2),
-        "<= dialog", met(l_first, l_first <= d_first));
-    row("  bytes of the first screen", count(l.first_screen_bytes), count(d.first_screen_bytes), "", "");
-
-    double l_down = mean(l.down_bytes), l_up = mean(l.up_bytes);
-    double d_down = mean(d.down_bytes), d_up = mean(d.up_bytes);
-    double l_move = (l_down + l_up) / 2, d_move = (d_down + d_up) / 2;
-    row("bytes per bar move (down and up, mean)", number(l_move, 1), number(d_move, 1), "<= 100 (least ~92)",
-        met(l_move, l_move <= 100));
-    row("  down / up", number(l_down, 1) + " / " + number(l_up, 1), number(d_down, 1) + " / " + number(d_up, 1),
-        "", "");
-
-    double l_key = median(l.key_ms), d_key = median(d.key_ms);
-    row(label("key to screen, ms, median of %d", l.key_ms.size()), number(l_key, 3), number(d_key, 3), "<= dialog",
-        met(l_key, l_key <= d_key));
-    double l_worst = worst(l.key_ms), d_worst = worst(d.key_ms);
-    row(label("key to screen, ms, worst of %d", l.key_ms.size()), number(l_worst, 3), number(d_worst, 3), "<= dialog",
-        met(l_worst, l_worst <= d_worst));
-
-    double l_esc = median(l.esc_exit_ms), d_esc = median(d.esc_exit_ms);
-    row(label("Esc on QUIT to exit, ms (median of %d)", l.esc_exit_ms.size()), number(l_esc, 2), number(d_esc, 2),
-        "< 50", met(l_esc, l_esc < 50));
-    double l_esc_worst = worst(l.esc_exit_ms), d_esc_worst = worst(d.esc_exit_ms);
-    row(label("  worst of %d", l.esc_exit_ms.size()), number(l_esc_worst, 2), number(d_esc_worst, 2), "< 50",
-        met(l_esc_worst, l_esc_worst < 50));
-
-    row(label("processor time while idle %d s, ms", IDLE_SECONDS), number(l.idle_cpu_ms, 3),
-        number(d.idle_cpu_ms, 3), "", "");
-    row(label("wake-ups while idle %d s", IDLE_SECONDS), count(l.idle_wakeups), count(d.idle_wakeups), "0",
-        met(static_cast<double>(l.idle_wakeups), l.idle_wakeups == 0));
-    row("  bytes written while idle", count(l.idle_bytes), count(d.idle_bytes), "", "");
-
-    row("peak resident memory, KiB (VmHWM)", count(l.peak_kib), count(d.peak_kib), "<= dialog",
-        met(static_cast<double>(l.peak_kib), l.peak_kib <= d.peak_kib));
-
-    double picker = warm_median(l.picker_ms);
-    row(label("picker on 100,000 files, ms (median of %d)", l.picker_ms.size() - (l.picker_ms.empty() ? 0 : 1)), number(picker, 2), "-", "< 50",
-        met(picker, picker < 50));
-    row("  first run", number(l.picker_ms.empty() ? -1 : l.picker_ms[0], 2), "-", "", "");
-    row("  Enter to its first byte, ms (median)", number(warm_median(l.picker_first_ms), 2), "-", "", "");
-    row("  processor time, Enter to names, ms (median)", number(warm_median(l.picker_cpu_ms), 2), "-", "", "");
-    row("  the folder's bare readdir, ms (median)", number(warm_median(l.folder_read_ms), 2), "-", "", "");
-    return l.failed || d.failed ? 1 : 0;
+    std::vector<std::vector<std::string>> table;
+    for (const Row& row : rows)
+        table.push_back(cells(row));
+    print_table({"figure", "launcher", "dialog", "whiptail", "floor", "÷ best peer", "÷ floor", "target", "met?"},
+                table);
+    std::printf("\nsystem calls per bar move:\n");
+    for (int i = 0; i < PROGRAMS; ++i)
+        std::printf("  %-8s %s\n", programs[i].name, figures[i].syscalls_seen.empty() ? "-" : figures[i].syscalls_seen.c_str());
+    bool failed = false;
+    for (const Figures& f : figures)
+        failed = failed || !f.failure.empty();
+    return failed ? 1 : 0;
 }

@@ -1,94 +1,146 @@
-// Times pick_file on a directory of 100,000 files, one in ten matching
-// "*.sce", made afresh under the temporary folder and removed afterwards.
-// The goal: the picker is up in under 50 ms.
+// The directory search beside the least any search can do, in one process:
+// folders of 10 to 1,000,000 files, each read in turn by a bare
+// opendir/readdir loop (every entry read, nothing done with it), by
+// find_first("*.sce") and by pick_file through a console that shows nothing.
+// The three take turns within each round, starting with a different one
+// each round, so that all meet the same state of the machine; the figures
+// are medians of the rounds.
+//
+//   picker_bench [FOLDER...]
+//
+// Each FOLDER is a place to make the files in (default: /dev/shm, then
+// $TMPDIR or /tmp), so that one run covers tmpfs and the disk's file
+// system. The files are made, grown from one size to the next, and removed
+// at the end (bench_files.h names them).
+#include "bench/bench_files.h"
+#include "bench/figures.h"
 #include "console/console.h"
+#include "controls/dir_search.h"
 #include "controls/file_picker.h"
 
-#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <random>
+#include <dirent.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
-constexpr int FILES = 100000;
-constexpr int RUNS = 9;
+using Clock = std::chrono::steady_clock;
 
-static std::vector<int> shuffled_numbers()
+constexpr int SIZES[] = {10, 1000, 10000, 100000, 1000000};
+constexpr int ROUNDS = 11;
+constexpr int SMALL_ROUNDS_WORK = 20000;  // below this many files a sample repeats the read
+constexpr double TARGET = 1.15;           // at most this times the bare readdir, from 100,000 files
+
+enum Reader { BARE_READDIR, FIND_FIRST, PICK_FILE, READERS };
+
+// Entries of the current folder, read and dropped; the floor of any search.
+static long bare_readdir()
 {
-    std::vector<int> numbers(FILES);
-    for (int i = 0; i < FILES; ++i)
-        numbers[static_cast<size_t>(i)] = i;
-    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(1));
-    return numbers;
+    DIR* directory = opendir(".");
+    if (directory == nullptr)
+        return -1;
+    long entries = 0;
+    while (readdir(directory) != nullptr)
+        ++entries;
+    closedir(directory);
+    return entries;
 }
 
-// The 8.3 name of file i: every tenth a scenario, the rest maps and texts.
-static void file_name(int i, char* name, size_t size)
+// One sample of reader: milliseconds per read, over repeats reads.
+static double sample(Reader reader, int repeats)
 {
-    const char* extension = i % 10 == 0 ? "sce" : i % 2 == 0 ? "map" : "txt";
-    std::snprintf(name, size, "f%06d.%s", i, extension);
-}
-
-static double milliseconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-int main()
-{
-    const char* temp = std::getenv("TMPDIR");
-    char folder[PATH_MAX];
-    std::snprintf(folder, sizeof folder, "%s/picker_bench.XXXXXX", temp && *temp ? temp : "/tmp");
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
-        std::perror(folder);
-        return 1;
-    }
-    std::vector<int> numbers = shuffled_numbers();
-    auto made = std::chrono::steady_clock::now();
-    for (int i : numbers) {
-        char name[16];
-        file_name(i, name, sizeof name);
-        int fd = open(name, O_CREAT | O_WRONLY | O_EXCL, 0600);
-        if (fd < 0) {
-            std::perror(name);
-            return 1;
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < repeats; ++i) {
+        if (reader == BARE_READDIR) {
+            bare_readdir();
+        } else if (reader == FIND_FIRST) {
+            FindRecord record;
+            find_first("*.sce", 0, &record);
+        } else {
+            pick_file(&file_window, "*.sce");
         }
-        close(fd);
     }
-    std::printf("made %d files in %s (%.0f ms)\n", FILES, folder, milliseconds_since(made));
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / repeats;
+}
+
+struct Measured {
+    double ms[READERS];
+};
+
+static Measured measure(int files)
+{
+    int repeats = files < SMALL_ROUNDS_WORK ? SMALL_ROUNDS_WORK / files : 1;
+    std::vector<double> samples[READERS];
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int turn = 0; turn < READERS; ++turn) {
+            Reader reader = static_cast<Reader>((round + turn) % READERS);
+            samples[reader].push_back(sample(reader, repeats));
+        }
+    }
+    Measured m;
+    for (int r = 0; r < READERS; ++r)
+        m.ms[r] = median(samples[r]);
+    return m;
+}
+
+static std::string with_commas(int value)
+{
+    char text[16];
+    if (value >= 1000000)
+        std::snprintf(text, sizeof text, "%d,%03d,%03d", value / 1000000, value / 1000 % 1000, value % 1000);
+    else if (value >= 1000)
+        std::snprintf(text, sizeof text, "%d,%03d", value / 1000, value % 1000);
+    else
+        std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> bases;
+    for (int i = 1; i < argc; ++i)
+        bases.emplace_back(argv[i]);
+    if (bases.empty())
+        bases = {"/dev/shm", temporary_base()};
 
     set_video_mode(3);
-    std::vector<double> times;
-    for (int run = 0; run <= RUNS; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        int result = pick_file(&file_window, "*.sce");
-        double elapsed = milliseconds_since(start);
-        if (result != 0) {
-            std::fprintf(stderr, "pick_file found nothing\n");
-            return 1;
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& base : bases) {
+        std::string folder = make_generated_folder(base, "picker_bench");
+        if (folder.empty() || chdir(folder.c_str()) != 0)
+            continue;
+        std::string kind = file_system_kind(folder);
+        std::fprintf(stderr, "%s (%s):", folder.c_str(), kind.c_str());
+        int made = 0;
+        for (int files : SIZES) {
+            if (!add_generated_files(folder, made, files))
+                break;
+            made = files;
+            if (bare_readdir() != files + 2) {
+                std::fprintf(stderr, " %s holds other files\n", folder.c_str());
+                break;
+            }
+            std::fprintf(stderr, " %d", files);
+            Measured m = measure(files);
+            double own_ns = (m.ms[FIND_FIRST] - m.ms[BARE_READDIR]) * 1e6 / files;
+            bool judged = files >= 100000;
+            bool met = m.ms[FIND_FIRST] <= TARGET * m.ms[BARE_READDIR];
+            rows.push_back({kind, with_commas(files), number(m.ms[BARE_READDIR], 3), number(m.ms[FIND_FIRST], 3),
+                            ratio(m.ms[FIND_FIRST], m.ms[BARE_READDIR]), own_ns < 0 ? "0" : number(own_ns, 1),
+                            number(m.ms[PICK_FILE], 3), ratio(m.ms[PICK_FILE], m.ms[BARE_READDIR]),
+                            judged ? (met ? "yes" : "NO") : ""});
         }
-        // The first run meets a cold directory cache; it is shown apart.
-        if (run == 0)
-            std::printf("pick_file, first run: %.2f ms (chose %s)\n", elapsed, selected_file);
-        else
-            times.push_back(elapsed);
+        std::fprintf(stderr, "\n");
+        if (chdir("/") != 0)
+            std::perror("/");
+        remove_generated_folder(folder, made);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("pick_file on %d files, %d matching *.sce: median %.2f ms over %d runs "
-                "(fastest %.2f, slowest %.2f); goal under 50 ms\n",
-                FILES, FILES / 10, times[times.size() / 2], RUNS, times.front(), times.back());
     console_end();
 
-    for (int i : numbers) {
-        char name[16];
-        file_name(i, name, sizeof name);
-        unlink(name);
-    }
-    if (chdir("/") != 0 || rmdir(folder) != 0)
-        std::perror(folder);
+    std::printf("directory search, *.sce matching every tenth file; medians of %d rounds\n\n", ROUNDS);
+    print_table({"file system", "files", "bare readdir, ms", "find_first, ms", "find_first / readdir",
+                 "own work per name, ns", "pick_file, ms", "pick_file / readdir", "<= 1.15 ×?"},
+                rows);
     return 0;
 }

@@ -54,49 +54,106 @@ static const unsigned char* spread_pattern_part(const unsigned char* text, unsig
     return text;
 }
 
-static void spread_pattern(const char* pattern, unsigned char cells[NAME_CELLS])
+// A pattern as the search compares it: the cells that are not '?', each at
+// its place and in its lower-case form, so that a name is looked at only
+// where the pattern asks something of it ("*.sce": three cells).
+struct Wanted {
+    unsigned char place[NAME_CELLS];
+    unsigned char lower[NAME_CELLS];
+    int count;
+};
+
+static void spread_pattern(const char* pattern, Wanted* wanted)
 {
+    unsigned char cells[NAME_CELLS];
     const unsigned char* text = reinterpret_cast<const unsigned char*>(pattern);
     text = spread_pattern_part(text, cells, BASE_CELLS);
     if (*text == '.')
         ++text;
     spread_pattern_part(text, cells + BASE_CELLS, EXT_CELLS);
+    wanted->count = 0;
+    for (int i = 0; i < NAME_CELLS; ++i) {
+        if (cells[i] == '?')
+            continue;
+        wanted->place[wanted->count] = static_cast<unsigned char>(i);
+        wanted->lower[wanted->count++] = fold.lower[cells[i]];
+    }
+}
+
+static bool is_control(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// What spread_name returns, with *high set from the bytes it has seen.
+static bool answer(bool spread, unsigned char seen, bool* high)
+{
+    *high = (seen & 0x80) != 0;
+    return spread;
 }
 
 // Spreads a code page 437 name into the 11 cells; false when it has no 8.3
-// form (an empty or long base, a second dot, an empty or long extension).
-static bool spread_name(const char* name, unsigned char cells[NAME_CELLS])
+// form (an empty or long base, a second dot, an empty or long extension) or
+// holds a control byte (0x01-0x1F, 0x7F: the glyphs of those bytes, such as
+// U+263A for 0x01, convert to them). DOS could not hold such a name, and
+// passed on it would reach the game as a control character.
+// *high tells whether a byte of 0x80 or more came before the answer: without
+// one, a name on disk spread as it stands has its answer, since plain ASCII
+// is its own code page 437 form.
+static bool spread_name(const char* name, unsigned char cells[NAME_CELLS], bool* high)
 {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(name);
+    unsigned char seen = 0;
     int base = 0;
     for (; *text && *text != '.'; ++text) {
-        if (base == BASE_CELLS)
-            return false;
+        seen |= *text;
+        if (base == BASE_CELLS || is_control(*text))
+            return answer(false, seen, high);
         cells[base++] = *text;
     }
     if (base == 0)
-        return false;
+        return answer(false, seen, high);
     while (base < BASE_CELLS)
         cells[base++] = ' ';
     int ext = 0;
     if (*text == '.') {
         for (++text; *text; ++text) {
-            if (*text == '.' || ext == EXT_CELLS)
-                return false;
+            seen |= *text;
+            if (*text == '.' || ext == EXT_CELLS || is_control(*text))
+                return answer(false, seen, high);
             cells[BASE_CELLS + ext++] = *text;
         }
         if (ext == 0)
-            return false;
+            return answer(false, seen, high);
     }
     while (ext < EXT_CELLS)
         cells[BASE_CELLS + ext++] = ' ';
-    return true;
+    return answer(true, seen, high);
 }
 
-static bool cells_match(const unsigned char wanted[NAME_CELLS], const unsigned char cells[NAME_CELLS])
+// Spreads a name on disk into the 11 cells and points *name at its code
+// page 437 form: the name on disk itself when it is plain ASCII, as most are
+// (spread as it stands, nothing converted), else its conversion from UTF-8
+// into converted. False when it has no such form.
+static bool spread_disk_name(const char* disk_name, unsigned char cells[NAME_CELLS], char converted[13],
+                             const char** name)
 {
-    for (int i = 0; i < NAME_CELLS; ++i) {
-        if (wanted[i] != '?' && fold.lower[wanted[i]] != fold.lower[cells[i]])
+    bool high;
+    bool spread = spread_name(disk_name, cells, &high);
+    if (!high) {
+        *name = disk_name;
+        return spread;
+    }
+    if (utf8_to_cp437(disk_name, converted, 13) < 0)
+        return false;
+    *name = converted;
+    return spread_name(converted, cells, &high);
+}
+
+static bool cells_match(const Wanted* wanted, const unsigned char cells[NAME_CELLS])
+{
+    for (int i = 0; i < wanted->count; ++i) {
+        if (fold.lower[cells[wanted->place[i]]] != wanted->lower[i])
             return false;
     }
     return true;
@@ -125,9 +182,10 @@ static bool beyond_limit(const FindRecord* record, const char* name)
     return record->count == FIND_LIMIT && compare_names(name, record->names[FIND_LIMIT - 1]) >= 0;
 }
 
-// Puts a 13-byte name at its place among those held, dropping the last one
-// when the record is full (or the name itself, when it would come last).
-static void keep_in_order(FindRecord* record, const char name[13])
+// Puts a name (at most 12 bytes) at its place among those held, NUL-padded,
+// dropping the last one when the record is full (or the name itself, when it
+// would come last).
+static void keep_in_order(FindRecord* record, const char* name)
 {
     int low = 0;
     int high = record->count;
@@ -142,7 +200,11 @@ static void keep_in_order(FindRecord* record, const char name[13])
         return;
     int kept = record->count < FIND_LIMIT ? record->count : FIND_LIMIT - 1;
     std::memmove(record->names[low + 1], record->names[low], static_cast<size_t>(kept - low) * 13);
-    std::memcpy(record->names[low], name, 13);
+    char* place = record->names[low];
+    int length = 0;
+    for (; name[length] != 0; ++length)
+        place[length] = name[length];
+    std::memset(place + length, 0, static_cast<size_t>(13 - length));
     if (record->count < FIND_LIMIT)
         ++record->count;
 }
@@ -161,23 +223,24 @@ int find_first(const char* pattern, int attributes, FindRecord* record)
 {
     (void)attributes;
     std::memset(record, 0, sizeof *record);
-    unsigned char wanted[NAME_CELLS];
-    spread_pattern(pattern, wanted);
+    Wanted wanted;
+    spread_pattern(pattern, &wanted);
     DIR* directory = opendir(".");
     if (directory == nullptr)
         return FIND_NO_MATCH;
-    // One pass over the directory; the cheap tests come first, and stat only
-    // for a name that would be kept.
+    // One pass over the directory, which may hold a million names: the
+    // cheap tests come first, a name is compared with those kept only when
+    // it matches, and stat is called only for one that would be kept.
     while (const dirent* entry = readdir(directory)) {
         if (entry->d_name[0] == '.')
             continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
-        char name[13] = {};
         unsigned char cells[NAME_CELLS];
-        if (utf8_to_cp437(entry->d_name, name, sizeof name) < 0 || !spread_name(name, cells) ||
-            !cells_match(wanted, cells) || beyond_limit(record, name) ||
-            !is_regular_file(dirfd(directory), entry))
+        char converted[13];
+        const char* name;
+        if (!spread_disk_name(entry->d_name, cells, converted, &name) || !cells_match(&wanted, cells) ||
+            beyond_limit(record, name) || !is_regular_file(dirfd(directory), entry))
             continue;
         keep_in_order(record, name);
     }

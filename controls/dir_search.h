@@ -32,8 +32,10 @@ struct FindRecord {
 // directories, no dot-files; attributes is the MS-DOS search mask, and its
 // only value here is 0, which asks for just that.
 // A name is found only when it converts from the UTF-8 on disk to code page
-// 437 and has the 8.3 form: a base of 1-8 characters and, after at most one
-// dot, an extension of 1-3. It keeps its case. Names come sorted regardless
+// 437, holds no control byte there (0x01-0x1F, 0x7F: U+263A is 0x01) and has
+// the 8.3 form: a base of 1-8 characters and, after at most one dot, an
+// extension of 1-3. It keeps its case, and converted back it is the name on
+// disk byte for byte. Names come sorted regardless
 // of case, then by their bytes.
 // Returns 0 with the first name in record->name, or FIND_NO_MATCH when none
 // matches or the directory cannot be read.

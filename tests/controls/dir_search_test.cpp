@@ -1,5 +1,6 @@
 #include "controls/dir_search.h"
 
+#include "console/cp437.h"
 #include "tests/controls/fixture_dir.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,10 @@ static const SearchCase search_cases[] = {
      {"café.sce", "éééééééé.sce", "ééééééééé.sce", "日本.sce", "tab\t.sce", "\xff.sce"},
      "*.sce",
      {"caf\x82.sce", "\x82\x82\x82\x82\x82\x82\x82\x82.sce"}},
+    {"no name whose code page 437 form holds a control byte",
+     {"☺.sce", "◙.sce", "←]0;PWN•.sce", "⌂.sce", "a♪.sce", "☼.sce", "b.sce"},
+     "*.sce",
+     {"b.sce"}},
     {"accented capitals in the pattern match small letters",
      {"café.sce", "cafe.sce"},
      "CAF\x90.SCE",
@@ -98,6 +103,25 @@ TEST_F(InFixtureDir, SearchCases)
         EXPECT_EQ(found.names, c.expected);
         ASSERT_EQ(chdir(".."), 0);
     }
+}
+
+// What the picker hands on is the name on disk: each listed name, converted
+// back to UTF-8, is one of the files byte for byte, and none is missing.
+TEST_F(InFixtureDir, ListedNamesConvertBackToTheNamesOnDisk)
+{
+    std::vector<std::string> names = {"café.sce", "ÇüéâÄÅ.sce", "░▒▓│.sce", "αßΓπ.sce", "a b.sce",
+                                      "\u00a0x.sce", "½¼¡«.sce", "plain.sce", "UPPER.SCE", "ƒ.sce"};
+    make_entries(names);
+    Found found = search("*.sce");
+    std::vector<std::string> back;
+    for (const std::string& name : found.names) {
+        char utf8[64];
+        ASSERT_GT(cp437_to_utf8(name.c_str(), utf8, sizeof utf8), 0) << name;
+        back.emplace_back(utf8);
+    }
+    std::sort(back.begin(), back.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(back, names);
 }
 
 TEST_F(InFixtureDir, ServesTheFirstFiftyInOrder)
