@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // A terminal type in a locale, and what the screen must look like there.
 struct TerminalCase {
@@ -27,6 +28,19 @@ static std::string case_name(const ::testing::TestParamInfo<TerminalCase>& info)
 
 struct Terminals : LauncherSession, ::testing::WithParamInterface<TerminalCase> {
     bool bar_shown_on(int entry) { return bar_on_entry(screen(), entry, GetParam().colours == 0); }
+
+    // No cell of the pane in any colours but the terminal's own.
+    void expect_no_painted_cell(const char* what)
+    {
+        for (const auto& row : screen()) {
+            for (const ShownCell& cell : row) {
+                if (cell.background != -1 || cell.foreground != -1 || cell.reverse) {
+                    ADD_FAILURE() << what << ": a painted cell\n" << tmux_capture(&session, true);
+                    return;
+                }
+            }
+        }
+    }
 };
 
 TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
@@ -82,23 +96,24 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     tmux_send_bytes(&session, DOWN);
     EXPECT_TRUE(poll_until([&] { return bar_shown_on(1); }, 5000)) << tmux_capture(&session, true);
 
+    // A child starts in the terminal's own colours: the stand-in clears
+    // its screen, which paints every cell in the colours it was given.
+    tmux_send_bytes(&session, repeat(DOWN, 2) + "\r");
+    ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << tmux_capture(&session);
+    expect_no_painted_cell("child's screen");
+    tmux_send_bytes(&session, "x");
+    EXPECT_TRUE(poll_until([&] { return bar_shown_on(0); }, 5000)) << tmux_capture(&session, true);
+
     // QUIT gives the terminal back: modes, cursor, the shell's screen where
     // the terminal keeps one apart (else a screen cleared by the terminal),
     // and no cell left painted in any colour but the terminal's own.
-    tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+    tmux_send_bytes(&session, repeat(DOWN, 4) + "\r");
     ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0")) << tmux_capture(&session);
     EXPECT_TRUE(poll_until([&] { return !read_file(dir + "/.after").empty(); }, 2000));
     EXPECT_EQ(read_file(dir + "/.before"), read_file(dir + "/.after"));
     EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
     EXPECT_EQ(tmux_capture(&session).find("SHELL-BEFORE") != std::string::npos, c.alternate_screen);
-    for (const auto& row : screen()) {
-        for (const ShownCell& cell : row) {
-            EXPECT_EQ(cell.background, -1) << c.term << "\n" << tmux_capture(&session, true);
-            EXPECT_FALSE(cell.reverse) << c.term;
-            if (cell.background != -1 || cell.reverse)
-                return;
-        }
-    }
+    expect_no_painted_cell("after QUIT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Terminals,
@@ -158,4 +173,122 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
         EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "0") << c.name;
         end_session();
     }
+}
+
+// ------------------------------------------------------------ sizes
+
+// The rows of the pane that hold text, trimmed, in order.
+static std::vector<std::string> text_rows(const std::string& captured)
+{
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < captured.size()) {
+        size_t end = captured.find('\n', start);
+        if (end == std::string::npos)
+            end = captured.size();
+        std::string row = captured.substr(start, end - start);
+        size_t first = row.find_first_not_of(' ');
+        if (first != std::string::npos)
+            rows.push_back(row.substr(first, row.find_last_not_of(' ') - first + 1));
+        start = end + 1;
+    }
+    return rows;
+}
+
+static std::string joined(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows)
+        text += (text.empty() ? "" : " ") + row;
+    return text;
+}
+
+TEST_F(LauncherSession, TooSmallNoticeShowsAtOnceAndTheScreenComesBack)
+{
+    struct Case {
+        int columns, rows;
+        bool utf8;
+        const char* times;  // the multiplication sign, or its stand-in
+    };
+    const Case cases[] = {
+        {80, 24, true, "×"},
+        {79, 25, false, "x"},
+        {20, 5, true, "×"},
+        {20, 5, false, "x"},
+    };
+    for (const Case& c : cases) {
+        make_package();
+        std::string command = std::string(c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER;
+        ASSERT_TRUE(tmux_start(&session, c.columns, c.rows, command, dir));
+        std::string size = std::to_string(c.columns) + " " + c.times + " " + std::to_string(c.rows);
+        std::string want = "This terminal is " + size + "; VARN needs at least 80 " + c.times +
+                           " 25. Enlarge the window.";
+        // Shown at once, with no key and no resize.
+        EXPECT_TRUE(poll_until([&] { return joined(text_rows(tmux_capture(&session))) == want; }, 5000))
+            << size << "\n" << tmux_capture(&session);
+        // Centred: as many blank rows above as below (or one fewer), each
+        // line as far from the left edge as from the right (or one fewer).
+        std::string captured = tmux_capture(&session);
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < captured.size();) {
+            size_t end = captured.find('\n', start);
+            lines.push_back(captured.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            start = end == std::string::npos ? captured.size() : end + 1;
+        }
+        lines.resize(static_cast<size_t>(c.rows));
+        int first = -1, last = -1;
+        for (int row = 0; row < c.rows; ++row) {
+            if (lines[row].find_first_not_of(' ') == std::string::npos)
+                continue;
+            if (first < 0)
+                first = row;
+            last = row;
+            const std::string& line = lines[row];
+            int left = static_cast<int>(line.find_first_not_of(' '));
+            // Glyph widths: "×" is two bytes but one column.
+            int length = 0;
+            for (size_t i = left; i < line.find_last_not_of(' ') + 1; ++i)
+                length += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+            int right = c.columns - left - length;
+            EXPECT_TRUE(right == left || right == left + 1) << size << " row " << row << ": '" << line << "'";
+        }
+        int above = first, below = c.rows - 1 - last;
+        EXPECT_TRUE(below == above || below == above + 1) << size << "\n" << captured;
+        EXPECT_EQ(tmux_format(&session, "#{cursor_flag}"), "0");
+
+        // Large enough again: the title screen, whole.
+        tmux_resize(&session, 80, 25);
+        EXPECT_TRUE(tmux_wait_for(&session, "Written and designed")) << size << "\n" << tmux_capture(&session);
+        title_screen = settled_screen();
+        if (c.utf8)
+            check_title_screen();
+        EXPECT_EQ(tmux_capture(&session).find("Enlarge"), std::string::npos) << size;
+        end_session();
+    }
+}
+
+TEST_F(LauncherSession, EveryResizeClearsTheWholeTerminal)
+{
+    make_package();
+    start();
+    // Larger: the screen moves to the middle and nothing is left where it
+    // stood; smaller: the notice alone; back: the screen as it was.
+    tmux_resize(&session, 100, 31);
+    EXPECT_TRUE(poll_until(
+        [&] {
+            auto rows = screen();
+            return rows.size() > 3 && rows[3].size() > 15 && rows[3][15].glyph == "║";
+        },
+        5000))
+        << tmux_capture(&session);
+    std::vector<std::string> rows = text_rows(tmux_capture(&session));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(tmux_capture(&session).find_first_not_of("\n "), tmux_capture(&session).find("║"));
+    EXPECT_EQ(rows.back(), "Written and designed by the authors of this package");
+    tmux_resize(&session, 60, 20);
+    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window."));
+    EXPECT_EQ(joined(text_rows(tmux_capture(&session))),
+              "This terminal is 60 × 20; VARN needs at least 80 × 25. Enlarge the window.");
+    tmux_resize(&session, 80, 25);
+    EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
 }
