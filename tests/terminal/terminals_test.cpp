@@ -1,10 +1,13 @@
 // The launcher in the terminals a player may have: colour and monochrome
 // terminal types, with and without an alternate screen, in a UTF-8 and in a
 // C locale; and the clear word it gives where it cannot run.
+#include "console/cp437.h"
 #include "tests/terminal/launcher_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,11 @@ struct TerminalCase {
     int colours;  // 16, 8, or 0 (monochrome: bold and reverse only)
     bool alternate_screen;  // the shell's screen comes back after QUIT
 };
+
+static void PrintTo(const TerminalCase& c, std::ostream* out)
+{
+    *out << c.term << (c.utf8 ? " in UTF-8" : " in the C locale");
+}
 
 static std::string case_name(const ::testing::TestParamInfo<TerminalCase>& info)
 {
@@ -130,6 +138,35 @@ INSTANTIATE_TEST_SUITE_P(Table, Terminals,
                                            TerminalCase{"vt220", true, 0, false},
                                            TerminalCase{"vt220", false, 0, false}),
                          case_name);
+
+// Every code page 437 glyph in the C locale: lines and blocks from the
+// terminal's line-drawing set, everything else (ASCII aside) its stand-in.
+TEST_F(LauncherSession, EveryGlyphOutsideUtf8IsLineDrawingOrItsStandIn)
+{
+    ASSERT_TRUE(tmux_start(&session, 80, 25, "LC_ALL=C exec " PROBE " glyphs", ".", "xterm"));
+    ASSERT_TRUE(tmux_wait_for(&session, "GLYPHS"));
+    auto rows = parse_screen(tmux_capture(&session, true));
+    ASSERT_GE(rows.size(), 16u);
+    // xterm's set has no solid block: curses shows its own "#" for it.
+    const std::string line_drawing[] = {"┌", "┐", "└", "┘", "─", "│", "├", "┤", "┬", "┴", "┼", "▒", "#"};
+    for (int value = 0; value < 256; ++value) {
+        ASSERT_GT(rows[value / 16].size(), static_cast<size_t>(value % 16));
+        const std::string& shown = rows[value / 16][value % 16].glyph;
+        char16_t glyph = CP437_GLYPHS[value];
+        bool line = (glyph >= 0x2500 && glyph <= 0x256C) || glyph == 0x2588 || (glyph >= 0x2591 && glyph <= 0x2593);
+        if (line) {
+            EXPECT_NE(std::find(std::begin(line_drawing), std::end(line_drawing), shown), std::end(line_drawing))
+                << "byte 0x" << std::hex << value << " shows '" << shown << "'";
+        } else {
+            EXPECT_EQ(shown, std::string(1, CP437_STAND_INS[value])) << "byte 0x" << std::hex << value;
+        }
+    }
+    // Double lines as single ones, blocks and shades as the set has them.
+    const std::pair<int, const char*> samples[] = {{0xC9, "┌"}, {0xCD, "─"}, {0xBA, "│"}, {0xBC, "┘"},
+                                                   {0xCE, "┼"}, {0xDB, "#"}, {0xB0, "▒"}, {0xB2, "▒"}};
+    for (const auto& [value, want] : samples)
+        EXPECT_EQ(rows[value / 16][value % 16].glyph, want) << "byte 0x" << std::hex << value;
+}
 
 // ------------------------------------------------------------ refusals
 
@@ -281,6 +318,11 @@ TEST_F(LauncherSession, EveryResizeClearsTheWholeTerminal)
         },
         5000))
         << tmux_capture(&session);
+    // The margins in the terminal's own colours, the screen's blanks black.
+    auto cells = screen();
+    ASSERT_GT(cells[3].size(), 12u);
+    EXPECT_EQ(cells[3][0].background, -1);
+    EXPECT_EQ(cells[3][12].background, 0);
     std::vector<std::string> rows = text_rows(tmux_capture(&session));
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(tmux_capture(&session).find_first_not_of("\n "), tmux_capture(&session).find("║"));
