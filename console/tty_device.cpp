@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
 
 // Last: its capability macros (restore_cursor among them) would shadow the
@@ -142,12 +141,13 @@ void device_open()
     read_size();
     lay_out();
     // Until a program has once left curses mode and come back, curses
-    // sends its output at every cursor move: a bar move went out as three
-    // writes, a full screen as forty, each a partial screen the terminal
-    // may show (a large buffer on standard output does not change it).
-    // Leaving and coming back now, before anything is drawn, makes every
-    // update one write; the coming back clears the terminal in the
-    // screen's own blank, so the first screen sends only what is not blank.
+    // flushes its output after every cursor move (its screen counts as not
+    // yet set up): a bar move went out as three writes, a full screen as
+    // forty, each a partial screen the terminal may show, whatever buffer
+    // standard output has. Leaving and coming back now, before anything is
+    // drawn, makes every update one write; the coming back is the one clear
+    // of the terminal at start, in the screen's own blank, so that the
+    // first screen sends only what is not blank.
     endwin();
     refresh();
     curs_set(0);

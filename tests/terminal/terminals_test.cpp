@@ -331,6 +331,14 @@ TEST_F(LauncherSession, EveryResizeClearsTheWholeTerminal)
     EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window."));
     EXPECT_EQ(joined(text_rows(tmux_capture(&session))),
               "This terminal is 60 × 20; VARN needs at least 80 × 25. Enlarge the window.");
+    tmux_resize(&session, 30, 8);
+    EXPECT_TRUE(poll_until(
+        [&] {
+            return joined(text_rows(tmux_capture(&session))) ==
+                   "This terminal is 30 × 8; VARN needs at least 80 × 25. Enlarge the window.";
+        },
+        5000))
+        << tmux_capture(&session);
     tmux_resize(&session, 80, 25);
     EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
 }
