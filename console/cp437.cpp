@@ -35,6 +35,24 @@ const char16_t CP437_GLYPHS[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+const char CP437_STAND_INS[257] =
+    " oov****#o#mfdd*"  // 00
+    "><|!PS_|^v><L-^v"  // 10
+    " !\"#$%&'()*+,-./"  // 20
+    "0123456789:;<=>?"  // 30
+    "@ABCDEFGHIJKLMNO"  // 40
+    "PQRSTUVWXYZ[\\]^_"  // 50
+    "`abcdefghijklmno"  // 60
+    "pqrstuvwxyz{|}~^"  // 70
+    "CueaaaaceeeiiiAA"  // 80
+    "EaAooouuyOUcLYPf"  // 90
+    "aiounNao?--%%!<>"  // A0
+    "###|++++++|+++++"  // B0
+    "++++-++++++++=++"  // C0
+    "+++++++++++#####"  // D0
+    "aBGpSsutFOOd8fen"  // E0
+    "=+><||/~o..vn2# ";  // F0
+
 int cp437_from_unicode(char32_t code_point)
 {
     if (code_point >= 0x20 && code_point < 0x7F)

@@ -6,6 +6,12 @@
 // 0x01-0x1F and 0x7F included (0x00 shows as a blank).
 extern const char16_t CP437_GLYPHS[256];
 
+// A plain ASCII character for each byte, for a terminal whose character set
+// has neither the glyph nor a line-drawing form of it: letters without their
+// accents, "+", "-", "|" and "=" for lines, "#" for blocks. ASCII bytes stand
+// for themselves, the controls' graphic characters for a look-alike.
+extern const char CP437_STAND_INS[257];  // 256 and the literal's NUL
+
 // The code page 437 byte for a Unicode code point, or -1 when it has none.
 // Control characters (below 0x20, and 0x7F) have none.
 int cp437_from_unicode(char32_t code_point);

@@ -25,10 +25,14 @@ struct TtyState {
     int term_rows, term_columns;      // the terminal's size
     int origin_row, origin_column;    // where cell (0, 0) of the screen stands
     bool too_small;                   // smaller than 80 x 25: only a notice shows
+    bool notice_shown;                // the too-small notice has been sent
+    bool exact_fit;                   // the screen fills the terminal: no margins
     bool shown_valid;                 // shown[] matches what the terminal displays
     unsigned char shown[SCREEN_BYTES];  // cells as last sent
     bool cursor_shown;                // whether the terminal's cursor is visible
     int colours;                      // 16, 8, or 0 for a monochrome terminal
+    bool utf8;                        // the locale's character set is UTF-8
+    bool alternate_screen;            // the terminal keeps the shell's screen apart
     int escape_delay_ms;              // how long an Esc waits for the rest of a sequence
     unsigned char pending[PENDING_SIZE];  // input bytes read but not yet decoded
     int pending_length;
@@ -55,6 +59,11 @@ void handle_signals();
 
 // tty_screen.cpp: colours, cells and layout on the curses screen.
 void set_up_colours();
+// Chooses how each code page 437 byte is drawn, for the locale's character
+// set and the terminal's line-drawing set (after the curses screen exists).
+void set_up_glyphs();
+// Blanks the whole terminal in its own colours, for the end of the run.
+void clear_to_terminal_colours();
 void read_size();
 void lay_out();
 // Sends what changed (everything when force); returns whether anything did.

@@ -16,8 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
+
+// Last: its capability macros (restore_cursor among them) would shadow the
+// console's names.
+#include <term.h>
 
 TtyState tty;
 
@@ -47,17 +50,47 @@ static void build_restore_string()
     std::exit(1);
 }
 
+// Ends the program unless it can run here: both standard input and output
+// a terminal, and TERM naming a terminal whose cursor can be addressed.
+static void check_terminal()
+{
+    if (!isatty(STDIN_FILENO))
+        refuse("standard input is not a terminal");
+    if (!isatty(STDOUT_FILENO))
+        refuse("standard output is not a terminal");
+    const char* name = std::getenv("TERM");
+    if (name == nullptr || *name == 0)
+        refuse("TERM is not set");
+    char reason[200];
+    int error = 0;
+    if (setupterm(name, STDOUT_FILENO, &error) != OK) {
+        if (error == -1)
+            std::snprintf(reason, sizeof reason, "no terminal database describes terminal type '%s'", name);
+        else if (error == 1)
+            std::snprintf(reason, sizeof reason, "terminal type '%s' is a hardcopy terminal", name);
+        else
+            std::snprintf(reason, sizeof reason, "unknown terminal type '%s'", name);
+        refuse(reason);
+    }
+    const char* address = tigetstr("cup");
+    bool addressable = address != nullptr && address != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
+    if (!addressable) {
+        std::snprintf(reason, sizeof reason, "terminal type '%s' cannot address the cursor", name);
+        refuse(reason);
+    }
+}
+
 void device_open()
 {
     if (tty.open)
         return;
-    // Cells are shown as Unicode glyphs: the character type must speak
-    // UTF-8. It is the only category the system uses, and taking the other
-    // eleven from the environment costs a file lookup each at every start.
+    // The character type follows the environment, as in every curses
+    // program: the locale says which characters the terminal speaks. It is
+    // the only category the system uses, and taking the other eleven from
+    // the environment costs a file lookup each at every start.
     std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    check_terminal();
 
     tty.have_found_modes = tcgetattr(STDIN_FILENO, &tty.found_modes) == 0;
     tty.escape_delay_ms = 25;
@@ -82,7 +115,7 @@ void device_open()
     tty.screen = newterm(nullptr, stdout, stdin);
     if (tty.screen == nullptr) {
         restore_handlers();
-        refuse("TERM names no terminal it knows");
+        refuse("the terminal cannot be set up");
     }
     tty.open = true;
     cbreak();
@@ -104,25 +137,35 @@ void device_open()
         tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
         def_prog_mode();
     }
-    // Until a program has once left curses mode and come back, curses
-    // sends its output at every cursor move: a bar move went out as three
-    // writes, a full screen as forty, each a partial screen the terminal
-    // may show. Leaving and coming back now, before anything is drawn,
-    // makes every update one write.
-    endwin();
-    refresh();
+    const char* alternate = tigetstr("smcup");
+    tty.alternate_screen = alternate != nullptr && alternate != reinterpret_cast<const char*>(-1) && *alternate != 0;
     set_up_colours();
+    set_up_glyphs();
     build_restore_string();
-    curs_set(0);
-    tty.cursor_shown = false;
     read_size();
     lay_out();
+    // Until a program has once left curses mode and come back, curses
+    // flushes its output after every cursor move (its screen counts as not
+    // yet set up): a bar move went out as three writes, a full screen as
+    // forty, each a partial screen the terminal may show, whatever buffer
+    // standard output has. Leaving and coming back now, before anything is
+    // drawn, makes every update one write; the coming back is the one clear
+    // of the terminal at start, in the screen's own blank, so that the
+    // first screen sends only what is not blank.
+    endwin();
+    refresh();
+    curs_set(0);
+    tty.cursor_shown = false;
 }
 
 void device_close()
 {
     if (!tty.open)
         return;
+    // Where the terminal has no screen of its own for the shell to come back
+    // to, the last one is cleared in the terminal's own colours.
+    if (!tty.alternate_screen)
+        clear_to_terminal_colours();
     attrset(A_NORMAL);
     curs_set(1);
     endwin();

@@ -20,6 +20,50 @@ TEST(Cp437, EveryGlyphMapsBackToItsByte)
     EXPECT_EQ(cp437_from_unicode(U' '), 0x20);
 }
 
+TEST(Cp437, StandInsArePlainAscii)
+{
+    EXPECT_EQ(CP437_STAND_INS[256], 0);
+    for (int c = 0; c < 256; ++c) {
+        unsigned char stand_in = static_cast<unsigned char>(CP437_STAND_INS[c]);
+        EXPECT_TRUE(stand_in >= 0x20 && stand_in < 0x7F) << "byte " << c;
+        if (c >= 0x20 && c < 0x7F) {
+            EXPECT_EQ(stand_in, c) << "ASCII byte " << c << " stands for itself";
+        }
+    }
+    // Blanks stay blanks; everything else shows as something.
+    for (int c : {0x00, 0x20, 0xFF})
+        EXPECT_EQ(CP437_STAND_INS[c], ' ') << "byte " << c;
+    for (int c = 1; c < 0xFF; ++c) {
+        if (c != 0x20) {
+            EXPECT_NE(CP437_STAND_INS[c], ' ') << "byte " << c;
+        }
+    }
+}
+
+TEST(Cp437, StandInsByKind)
+{
+    struct Case {
+        const char* kind;
+        const char* bytes;
+        const char* stand_ins;
+    };
+    const Case cases[] = {
+        {"single-line frame", "\xda\xc4\xbf\xb3\xc0\xd9\xc3\xb4\xc2\xc1\xc5", "+-+|+++++++"},
+        {"double-line frame", "\xc9\xcd\xbb\xba\xc8\xbc\xcc\xb9\xcb\xca\xce", "+=+|+++++++"},
+        {"mixed corners and the title art's foot", "\xd5\xd6\xb8\xb7\xd0\xcf", "++++++"},
+        {"blocks and shades", "\xdb\xdc\xdd\xde\xdf\xb0\xb1\xb2\xfe", "#########"},
+        {"accented letters", "\x80\x81\x82\x8e\x90\x99\x9a\xa4\xa5", "CueAEOUnN"},
+        {"arrows and triangles", "\x18\x19\x1a\x1b\x1e\x1f\x10\x11", "^v><^v><"},
+        {"signs", "\x9c\xf1\xf2\xf3\xf8\xad\xa8", "L+><o!?"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        for (const char* p = c.bytes; *p; ++p)
+            got += CP437_STAND_INS[static_cast<unsigned char>(*p)];
+        EXPECT_EQ(got, c.stand_ins) << c.kind;
+    }
+}
+
 TEST(Cp437, CodePointsWithoutAByte)
 {
     const char32_t none[] = {0x00, 0x01, 0x0A, 0x1B, 0x1F, 0x7F, 0x80, 0x9F, 0xC0, 0x20AC, 0xFFFD, 0x1F600, 0x10FFFF};

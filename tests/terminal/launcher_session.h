@@ -123,8 +123,9 @@ struct LauncherSession : ::testing::Test {
         EXPECT_EQ(rows[24][79].background, 0);
     }
 
-    // Whether the bar covers menu entry entry (0-4) and no other.
-    static bool bar_on_entry(const std::vector<std::vector<ShownCell>>& rows, int entry)
+    // Whether the bar covers menu entry entry (0-4) and no other: in red,
+    // or on a monochrome terminal in reverse video.
+    static bool bar_on_entry(const std::vector<std::vector<ShownCell>>& rows, int entry, bool monochrome = false)
     {
         if (rows.size() < 25)
             return false;
@@ -132,6 +133,11 @@ struct LauncherSession : ::testing::Test {
             const auto& row = rows[FIRST_ENTRY_ROW + e * ENTRY_SPACING];
             if (row.size() < 55)
                 return false;
+            if (monochrome) {
+                if (row[25].reverse != (e == entry) || row[54].reverse != (e == entry))
+                    return false;
+                continue;
+            }
             int want = e == entry ? RED : BLUE;
             if (row[25].background != want || row[54].background != want)
                 return false;

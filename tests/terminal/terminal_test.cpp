@@ -52,7 +52,10 @@ TEST_P(GlyphScreen, ShowsAllGlyphsAndColours)
                 << "glyph 0x" << std::hex << value;
             const ShownCell& cell = rows[row][20 + column];
             CellColours want = cell_colours(static_cast<unsigned char>(value), c.colours);
-            if (want.foreground == want.background) {
+            // The 64 pairs of an 8-colour terminal hold 63 of its 64 colour
+            // combinations: bright white on light grey has none.
+            bool no_pair = c.colours == 8 && (value & 0x7F) == 0x7F;
+            if (want.invisible || no_pair) {
                 // Same colour on both: the text is invisible, shown as a blank.
                 EXPECT_EQ(cell.glyph, " ") << "attribute 0x" << std::hex << value;
                 EXPECT_EQ(cell.background, want.background) << "attribute 0x" << std::hex << value;
@@ -199,13 +202,13 @@ TEST_F(ProbeSession, ResizeShowsNoticeWhenSmallAndCentresWhenLarge)
     EXPECT_EQ(rows[3][10].glyph + rows[3][11].glyph + rows[3][12].glyph + rows[3][13].glyph, "KEYS");
 
     tmux_resize(&session, 40, 10);
-    EXPECT_TRUE(tmux_wait_for(&session, "Please make this window"));
+    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window"));
     EXPECT_EQ(tmux_capture(&session).find("KEYS"), std::string::npos);
     tmux_send_bytes(&session, "a");  // typed while small: thrown away, nothing acts unseen
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     tmux_resize(&session, 80, 25);
-    EXPECT_TRUE(tmux_wait_gone(&session, "Please make"));
+    EXPECT_TRUE(tmux_wait_gone(&session, "Enlarge the window"));
     tmux_send_bytes(&session, "b");  // the next key acts
     EXPECT_TRUE(tmux_wait_for(&session, "3062"));
     EXPECT_EQ(tmux_capture(&session).find("1E61"), std::string::npos) << tmux_capture(&session);

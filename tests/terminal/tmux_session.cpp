@@ -140,15 +140,19 @@ static void apply_sgr(const std::vector<int>& parameters, ShownCell* state)
         int p = parameters[i];
         if (p == 0) {
             state->foreground = state->background = -1;
-            state->bold = state->blink = false;
+            state->bold = state->blink = state->reverse = false;
         } else if (p == 1) {
             state->bold = true;
         } else if (p == 5) {
             state->blink = true;
+        } else if (p == 7) {
+            state->reverse = true;
         } else if (p == 22) {
             state->bold = false;
         } else if (p == 25) {
             state->blink = false;
+        } else if (p == 27) {
+            state->reverse = false;
         } else if (p >= 30 && p <= 37) {
             state->foreground = p - 30;
         } else if (p == 39) {
@@ -168,14 +172,37 @@ static void apply_sgr(const std::vector<int>& parameters, ShownCell* state)
     }
 }
 
+// The glyph a character of the VT100 line-drawing set shows ("" when none).
+static std::string line_drawing_glyph(char c)
+{
+    static const char* const glyphs[][2] = {
+        {"l", "┌"}, {"k", "┐"}, {"m", "└"}, {"j", "┘"}, {"q", "─"}, {"x", "│"}, {"t", "├"},
+        {"u", "┤"}, {"w", "┬"}, {"v", "┴"}, {"n", "┼"}, {"a", "▒"}, {"0", "█"},
+    };
+    for (const auto& glyph : glyphs) {
+        if (glyph[0][0] == c)
+            return glyph[1];
+    }
+    return "";
+}
+
 std::vector<std::vector<ShownCell>> parse_screen(const std::string& captured)
 {
     std::vector<std::vector<ShownCell>> rows(1);
     ShownCell state = {"", -1, -1, false, false};
+    bool line_drawing = false;
     for (size_t i = 0; i < captured.size();) {
         unsigned char c = static_cast<unsigned char>(captured[i]);
         if (c == '\n') {
             rows.emplace_back();
+            ++i;
+        } else if (c == 0x0E || c == 0x0F) {
+            line_drawing = c == 0x0E;
+            ++i;
+        } else if (line_drawing && !line_drawing_glyph(captured[i]).empty()) {
+            ShownCell cell = state;
+            cell.glyph = line_drawing_glyph(captured[i]);
+            rows.back().push_back(cell);
             ++i;
         } else if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
             size_t j = i + 2;

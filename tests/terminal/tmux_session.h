@@ -54,7 +54,10 @@ struct ShownCell {
     int background;      // 0-15, or -1 for the terminal's default
     bool bold;
     bool blink;
+    bool reverse = false;
 };
 
-// Parses tmux_capture(session, true) into rows of cells.
+// Parses tmux_capture(session, true) into rows of cells. Characters of the
+// terminal's line-drawing set (between SO and SI) come back as the Unicode
+// glyphs they show: "lqk" as "┌─┐".
 std::vector<std::vector<ShownCell>> parse_screen(const std::string& captured);

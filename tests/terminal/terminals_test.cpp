@@ -1,0 +1,344 @@
+// The launcher in the terminals a player may have: colour and monochrome
+// terminal types, with and without an alternate screen, in a UTF-8 and in a
+// C locale; and the clear word it gives where it cannot run.
+#include "console/cp437.h"
+#include "tests/terminal/launcher_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// A terminal type in a locale, and what the screen must look like there.
+struct TerminalCase {
+    const char* term;
+    bool utf8;    // a UTF-8 locale, else LC_ALL=C
+    int colours;  // 16, 8, or 0 (monochrome: bold and reverse only)
+    bool alternate_screen;  // the shell's screen comes back after QUIT
+};
+
+static void PrintTo(const TerminalCase& c, std::ostream* out)
+{
+    *out << c.term << (c.utf8 ? " in UTF-8" : " in the C locale");
+}
+
+static std::string case_name(const ::testing::TestParamInfo<TerminalCase>& info)
+{
+    std::string name = info.param.term;
+    for (char& c : name) {
+        if (c == '-')
+            c = '_';
+    }
+    return name + (info.param.utf8 ? "_utf8" : "_c_locale");
+}
+
+struct Terminals : LauncherSession, ::testing::WithParamInterface<TerminalCase> {
+    bool bar_shown_on(int entry) { return bar_on_entry(screen(), entry, GetParam().colours == 0); }
+
+    // No cell of the pane in any colours but the terminal's own.
+    void expect_no_painted_cell(const char* what)
+    {
+        for (const auto& row : screen()) {
+            for (const ShownCell& cell : row) {
+                if (cell.background != -1 || cell.foreground != -1 || cell.reverse) {
+                    ADD_FAILURE() << what << ": a painted cell\n" << tmux_capture(&session, true);
+                    return;
+                }
+            }
+        }
+    }
+};
+
+TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
+{
+    const TerminalCase& c = GetParam();
+    make_package();
+    std::string script = std::string("trap true INT; echo SHELL-BEFORE; stty -g > .before; ") +
+                         (c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER +
+                         "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
+    ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir, c.term));
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+    settled_screen();
+    auto rows = screen();
+    ASSERT_GE(rows.size(), 25u);
+    for (auto& row : rows)
+        row.resize(80, ShownCell{"", -2, -2, false, false});
+
+    // Glyphs: the title art's double lines, or the single lines of the
+    // terminal's own line-drawing set; the menu's frame either way.
+    EXPECT_EQ(rows[0][5].glyph, c.utf8 ? "║" : "│");
+    EXPECT_EQ(rows[4][73].glyph, c.utf8 ? "╝" : "┘");
+    EXPECT_EQ(rows[8][24].glyph, "┌");
+    EXPECT_EQ(rows[20][55].glyph, "┘");
+    EXPECT_EQ(rows[10][26].glyph + rows[10][27].glyph + rows[10][28].glyph, "BEG");
+    EXPECT_EQ(rows[23][0].glyph, "P");
+    // Colours, or bold for bright text where there are none.
+    const ShownCell& art = rows[0][5];
+    const ShownCell& frame = rows[8][24];
+    const ShownCell& credit = rows[24][0];
+    if (c.colours == 16) {
+        EXPECT_EQ(art.foreground, 9);
+        EXPECT_EQ(frame.foreground, 15);
+        EXPECT_EQ(credit.foreground, 11);
+    } else if (c.colours == 8) {
+        EXPECT_EQ(art.foreground, 1);
+        EXPECT_EQ(frame.foreground, 7);
+        EXPECT_EQ(credit.foreground, 3);
+        EXPECT_TRUE(art.bold && frame.bold && credit.bold);
+    } else {
+        EXPECT_EQ(art.foreground, -1);
+        EXPECT_EQ(frame.background, -1);
+        EXPECT_TRUE(art.bold && frame.bold && credit.bold);
+        EXPECT_FALSE(art.reverse || frame.reverse || credit.reverse);
+    }
+    if (c.colours > 0) {
+        EXPECT_EQ(frame.background, BLUE);
+        EXPECT_EQ(rows[9][40].background, BLUE);
+        EXPECT_EQ(rows[23][0].background, 0);
+    }
+
+    // The bar, and where it goes after a move.
+    EXPECT_TRUE(bar_shown_on(0)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, DOWN);
+    EXPECT_TRUE(poll_until([&] { return bar_shown_on(1); }, 5000)) << tmux_capture(&session, true);
+
+    // A child starts in the terminal's own colours: the stand-in clears
+    // its screen, which paints every cell in the colours it was given.
+    tmux_send_bytes(&session, repeat(DOWN, 2) + "\r");
+    ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << tmux_capture(&session);
+    expect_no_painted_cell("child's screen");
+    tmux_send_bytes(&session, "x");
+    EXPECT_TRUE(poll_until([&] { return bar_shown_on(0); }, 5000)) << tmux_capture(&session, true);
+
+    // QUIT gives the terminal back: modes, cursor, the shell's screen where
+    // the terminal keeps one apart (else a screen cleared by the terminal),
+    // and no cell left painted in any colour but the terminal's own.
+    tmux_send_bytes(&session, repeat(DOWN, 4) + "\r");
+    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0")) << tmux_capture(&session);
+    EXPECT_TRUE(poll_until([&] { return !read_file(dir + "/.after").empty(); }, 2000));
+    EXPECT_EQ(read_file(dir + "/.before"), read_file(dir + "/.after"));
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
+    EXPECT_EQ(tmux_capture(&session).find("SHELL-BEFORE") != std::string::npos, c.alternate_screen);
+    expect_no_painted_cell("after QUIT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Terminals,
+                         ::testing::Values(TerminalCase{"xterm-256color", true, 16, true},
+                                           TerminalCase{"xterm-256color", false, 16, true},
+                                           TerminalCase{"xterm", true, 8, true},
+                                           TerminalCase{"xterm", false, 8, true},
+                                           TerminalCase{"screen", true, 8, true},
+                                           TerminalCase{"screen", false, 8, true},
+                                           TerminalCase{"linux", true, 8, false},
+                                           TerminalCase{"linux", false, 8, false},
+                                           TerminalCase{"vt100", true, 0, false},
+                                           TerminalCase{"vt100", false, 0, false},
+                                           TerminalCase{"vt220", true, 0, false},
+                                           TerminalCase{"vt220", false, 0, false}),
+                         case_name);
+
+// Every code page 437 glyph in the C locale: lines and blocks from the
+// terminal's line-drawing set, everything else (ASCII aside) its stand-in.
+TEST_F(LauncherSession, EveryGlyphOutsideUtf8IsLineDrawingOrItsStandIn)
+{
+    ASSERT_TRUE(tmux_start(&session, 80, 25, "LC_ALL=C exec " PROBE " glyphs", ".", "xterm"));
+    ASSERT_TRUE(tmux_wait_for(&session, "GLYPHS"));
+    auto rows = parse_screen(tmux_capture(&session, true));
+    ASSERT_GE(rows.size(), 16u);
+    // xterm's set has no solid block: curses shows its own "#" for it.
+    const std::string line_drawing[] = {"┌", "┐", "└", "┘", "─", "│", "├", "┤", "┬", "┴", "┼", "▒", "#"};
+    for (int value = 0; value < 256; ++value) {
+        ASSERT_GT(rows[value / 16].size(), static_cast<size_t>(value % 16));
+        const std::string& shown = rows[value / 16][value % 16].glyph;
+        char16_t glyph = CP437_GLYPHS[value];
+        bool line = (glyph >= 0x2500 && glyph <= 0x256C) || glyph == 0x2588 || (glyph >= 0x2591 && glyph <= 0x2593);
+        if (line) {
+            EXPECT_NE(std::find(std::begin(line_drawing), std::end(line_drawing), shown), std::end(line_drawing))
+                << "byte 0x" << std::hex << value << " shows '" << shown << "'";
+        } else {
+            EXPECT_EQ(shown, std::string(1, CP437_STAND_INS[value])) << "byte 0x" << std::hex << value;
+        }
+    }
+    // Double lines as single ones, blocks and shades as the set has them.
+    const std::pair<int, const char*> samples[] = {{0xC9, "┌"}, {0xCD, "─"}, {0xBA, "│"}, {0xBC, "┘"},
+                                                   {0xCE, "┼"}, {0xDB, "#"}, {0xB0, "▒"}, {0xB2, "▒"}};
+    for (const auto& [value, want] : samples)
+        EXPECT_EQ(rows[value / 16][value % 16].glyph, want) << "byte 0x" << std::hex << value;
+}
+
+// ------------------------------------------------------------ refusals
+
+static std::string program_name()
+{
+    std::string path = LAUNCHER;
+    return path.substr(path.rfind('/') + 1);
+}
+
+TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
+{
+    struct Case {
+        const char* name;
+        const char* run;     // how the launcher is started (LAUNCHER after it)
+        const char* redirect;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"standard input not a terminal", "", " </dev/null", "standard input is not a terminal"},
+        {"standard output not a terminal", "", "", "standard output is not a terminal"},
+        {"TERM unset", "env -u TERM ", "", "TERM is not set"},
+        {"TERM empty", "TERM= ", "", "TERM is not set"},
+        {"unknown terminal", "TERM=no-such-terminal ", "", "unknown terminal type 'no-such-terminal'"},
+        {"no cursor addressing", "TERM=dumb ", "", "terminal type 'dumb' cannot address the cursor"},
+    };
+    for (const Case& c : cases) {
+        make_package();
+        // Standard output goes to a file where the case says so, else to the
+        // terminal, which must then show nothing but the shell's own lines.
+        bool to_file = std::string(c.name) == "standard output not a terminal";
+        std::string script = std::string("echo SHELL-BEFORE; ") + c.run + LAUNCHER + c.redirect +
+                             (to_file ? " >.out" : "") + " 2>.err; echo EXIT $?; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+        EXPECT_TRUE(tmux_wait_for(&session, "EXIT 1")) << c.name << "\n" << tmux_capture(&session);
+        EXPECT_EQ(read_file(dir + "/.err"), program_name() + ": " + c.reason + "\n") << c.name;
+        if (to_file) {
+            EXPECT_EQ(read_file(dir + "/.out"), "") << c.name;
+        }
+        std::string shown = tmux_capture(&session, true);
+        EXPECT_EQ(shown.substr(0, shown.find_last_not_of('\n') + 1), "SHELL-BEFORE\nEXIT 1") << c.name;
+        EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "0") << c.name;
+        end_session();
+    }
+}
+
+// ------------------------------------------------------------ sizes
+
+// The rows of the pane that hold text, trimmed, in order.
+static std::vector<std::string> text_rows(const std::string& captured)
+{
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < captured.size()) {
+        size_t end = captured.find('\n', start);
+        if (end == std::string::npos)
+            end = captured.size();
+        std::string row = captured.substr(start, end - start);
+        size_t first = row.find_first_not_of(' ');
+        if (first != std::string::npos)
+            rows.push_back(row.substr(first, row.find_last_not_of(' ') - first + 1));
+        start = end + 1;
+    }
+    return rows;
+}
+
+static std::string joined(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows)
+        text += (text.empty() ? "" : " ") + row;
+    return text;
+}
+
+TEST_F(LauncherSession, TooSmallNoticeShowsAtOnceAndTheScreenComesBack)
+{
+    struct Case {
+        int columns, rows;
+        bool utf8;
+        const char* times;  // the multiplication sign, or its stand-in
+    };
+    const Case cases[] = {
+        {80, 24, true, "×"},
+        {79, 25, false, "x"},
+        {20, 5, true, "×"},
+        {20, 5, false, "x"},
+    };
+    for (const Case& c : cases) {
+        make_package();
+        std::string command = std::string(c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER;
+        ASSERT_TRUE(tmux_start(&session, c.columns, c.rows, command, dir));
+        std::string size = std::to_string(c.columns) + " " + c.times + " " + std::to_string(c.rows);
+        std::string want = "This terminal is " + size + "; VARN needs at least 80 " + c.times +
+                           " 25. Enlarge the window.";
+        // Shown at once, with no key and no resize.
+        EXPECT_TRUE(poll_until([&] { return joined(text_rows(tmux_capture(&session))) == want; }, 5000))
+            << size << "\n" << tmux_capture(&session);
+        // Centred: as many blank rows above as below (or one fewer), each
+        // line as far from the left edge as from the right (or one fewer).
+        std::string captured = tmux_capture(&session);
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < captured.size();) {
+            size_t end = captured.find('\n', start);
+            lines.push_back(captured.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            start = end == std::string::npos ? captured.size() : end + 1;
+        }
+        lines.resize(static_cast<size_t>(c.rows));
+        int first = -1, last = -1;
+        for (int row = 0; row < c.rows; ++row) {
+            if (lines[row].find_first_not_of(' ') == std::string::npos)
+                continue;
+            if (first < 0)
+                first = row;
+            last = row;
+            const std::string& line = lines[row];
+            int left = static_cast<int>(line.find_first_not_of(' '));
+            // Glyph widths: "×" is two bytes but one column.
+            int length = 0;
+            for (size_t i = left; i < line.find_last_not_of(' ') + 1; ++i)
+                length += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+            int right = c.columns - left - length;
+            EXPECT_TRUE(right == left || right == left + 1) << size << " row " << row << ": '" << line << "'";
+        }
+        int above = first, below = c.rows - 1 - last;
+        EXPECT_TRUE(below == above || below == above + 1) << size << "\n" << captured;
+        EXPECT_EQ(tmux_format(&session, "#{cursor_flag}"), "0");
+
+        // Large enough again: the title screen, whole.
+        tmux_resize(&session, 80, 25);
+        EXPECT_TRUE(tmux_wait_for(&session, "Written and designed")) << size << "\n" << tmux_capture(&session);
+        title_screen = settled_screen();
+        if (c.utf8)
+            check_title_screen();
+        EXPECT_EQ(tmux_capture(&session).find("Enlarge"), std::string::npos) << size;
+        end_session();
+    }
+}
+
+TEST_F(LauncherSession, EveryResizeClearsTheWholeTerminal)
+{
+    make_package();
+    start();
+    // Larger: the screen moves to the middle and nothing is left where it
+    // stood; smaller: the notice alone; back: the screen as it was.
+    tmux_resize(&session, 100, 31);
+    EXPECT_TRUE(poll_until(
+        [&] {
+            auto rows = screen();
+            return rows.size() > 3 && rows[3].size() > 15 && rows[3][15].glyph == "║";
+        },
+        5000))
+        << tmux_capture(&session);
+    // The margins in the terminal's own colours, the screen's blanks black.
+    auto cells = screen();
+    ASSERT_GT(cells[3].size(), 12u);
+    EXPECT_EQ(cells[3][0].background, -1);
+    EXPECT_EQ(cells[3][12].background, 0);
+    std::vector<std::string> rows = text_rows(tmux_capture(&session));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(tmux_capture(&session).find_first_not_of("\n "), tmux_capture(&session).find("║"));
+    EXPECT_EQ(rows.back(), "Written and designed by the authors of this package");
+    tmux_resize(&session, 60, 20);
+    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window."));
+    EXPECT_EQ(joined(text_rows(tmux_capture(&session))),
+              "This terminal is 60 × 20; VARN needs at least 80 × 25. Enlarge the window.");
+    tmux_resize(&session, 30, 8);
+    EXPECT_TRUE(poll_until(
+        [&] {
+            return joined(text_rows(tmux_capture(&session))) ==
+                   "This terminal is 30 × 8; VARN needs at least 80 × 25. Enlarge the window.";
+        },
+        5000))
+        << tmux_capture(&session);
+    tmux_resize(&session, 80, 25);
+    EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
+}
