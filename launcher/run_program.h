@@ -23,8 +23,12 @@ int find_program(const char* name, char* path, int capacity);
 // and none blocked.
 //
 // The terminal is the child's while it runs: console_release before the
-// start, console_reclaim after the end. Meanwhile the launcher ignores SIGINT
-// and SIGQUIT, and lets SIGTSTP stop it together with the child.
+// start, console_reclaim after the end. The child runs as a job of its own
+// (its own process group, given the terminal's foreground when the launcher
+// holds it, taken back at the end). Meanwhile the launcher ignores SIGINT
+// and SIGQUIT; when the child stops (Ctrl-Z, or a stop of its own) the
+// launcher stops with it (device_stop_with_child) and, continued, gives the
+// child the terminal again and continues it.
 //
 // Returns -1 when the program is not found or fails to start (not
 // executable, a format the system does not run, no memory, a name or argument

@@ -25,6 +25,7 @@ struct ScriptedDevice {
     int waits;           // times the program waited for a key
     int releases;        // device_release calls
     int reclaims;        // device_reclaim calls
+    int stops;           // device_stop_with_child calls
     unsigned char shown[4000];  // ScreenBuffer as last presented
 };
 
