@@ -106,12 +106,51 @@ static bool find_in_directory(const char* directory, size_t directory_length, co
     return true;
 }
 
+// The folders a look-up has searched, by device and inode, so that one
+// listed many times in PATH (under one spelling or several) is read once.
+// Past the table's size a folder is searched again: slower, as correct.
+constexpr int SEARCHED_SIZE = 256;
+
+struct SearchedFolders {
+    dev_t device[SEARCHED_SIZE];
+    ino_t inode[SEARCHED_SIZE];
+    int count;
+};
+
+// Whether the folder of length bytes at directory was searched before;
+// notes it as searched when not, while the table has room. A folder that
+// cannot be looked at counts as new: its search fails as it would have.
+static bool searched_before(SearchedFolders* searched, const char* directory, size_t length)
+{
+    char folder[PATH_CAPACITY];
+    if (length >= sizeof folder)
+        return false;
+    std::memcpy(folder, directory, length);
+    folder[length] = '\0';
+    struct stat info;
+    if (stat(folder, &info) != 0)
+        return false;
+    for (int i = 0; i < searched->count; ++i) {
+        if (searched->device[i] == info.st_dev && searched->inode[i] == info.st_ino)
+            return true;
+    }
+    if (searched->count < SEARCHED_SIZE) {
+        searched->device[searched->count] = info.st_dev;
+        searched->inode[searched->count] = info.st_ino;
+        ++searched->count;
+    }
+    return false;
+}
+
 int find_program(const char* name, char* path, int capacity)
 {
     char file[PATH_CAPACITY];
     if (name == nullptr || path == nullptr || capacity <= 0 ||
         cp437_to_utf8(name, file, PATH_CAPACITY) <= 0)
         return -1;
+    SearchedFolders searched;
+    searched.count = 0;
+    searched_before(&searched, ".", 1);
     if (find_in_directory(".", 1, file, path, capacity))
         return 0;
     const char* list = std::getenv("PATH");
@@ -122,8 +161,13 @@ int find_program(const char* name, char* path, int capacity)
         if (end == nullptr)
             end = entry + std::strlen(entry);
         size_t length = static_cast<size_t>(end - entry);
-        bool found = length == 0 ? find_in_directory(".", 1, file, path, capacity)
-                                 : find_in_directory(entry, length, file, path, capacity);
+        const char* folder = length == 0 ? "." : entry;
+        size_t folder_length = length == 0 ? 1 : length;
+        // One too long for path is passed over, not noted: under a shorter
+        // spelling further on it may fit.
+        bool fits = folder_length + 1 + std::strlen(file) + 1 <= static_cast<size_t>(capacity);
+        bool found = fits && !searched_before(&searched, folder, folder_length) &&
+                     find_in_directory(folder, folder_length, file, path, capacity);
         if (found)
             return 0;
         if (*end == '\0')

@@ -12,7 +12,8 @@
 // whose name equals it with ASCII letters compared regardless of case.
 // Writes the path to run (e.g. "./varn.exe", "/opt/game/VARN.EXE") into path,
 // capacity bytes with the NUL; a directory whose path would not fit is passed
-// over. Returns 0 when found, -1 when not.
+// over. A directory listed again (the same one by device and inode, however
+// spelt) is not searched again. Returns 0 when found, -1 when not.
 int find_program(const char* name, char* path, int capacity);
 
 // Runs the program found by find_program with up to two arguments (a null
