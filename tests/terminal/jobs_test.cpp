@@ -161,6 +161,21 @@ TEST_F(JobSession, ALeftoverReadingTheTerminalTakesNoKeysFromTheMenu)
     }
 }
 
+TEST_F(JobSession, CtrlCAndCtrlBackslashEndTheChildAlone)
+{
+    for (const char* byte : {"\x03", "\x1c"}) {
+        make_package();
+        start();
+        tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << tmux_capture(&session);
+        tmux_send_bytes(&session, byte);
+        EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
+        ASSERT_TRUE(launcher_running());
+        quit_and_check(byte[0] == 0x03 ? "after Ctrl-C in a child" : "after Ctrl-\\ in a child");
+        end_session();
+    }
+}
+
 TEST_F(JobSession, AChildInAGroupOfItsOwnGetsItsKeys)
 {
     make_package("", true);
