@@ -259,16 +259,23 @@ void retake_terminal()
     present(true);
 }
 
+// Whether the program holds its terminal's foreground: only then are the
+// terminal's modes its to change.
+static bool holds_terminal()
+{
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
 void device_stop_with_child()
 {
     struct termios child_modes;
-    bool have_child_modes = tcgetattr(STDIN_FILENO, &child_modes) == 0;
-    if (tty.have_found_modes)
+    bool have_child_modes = holds_terminal() && tcgetattr(STDIN_FILENO, &child_modes) == 0;
+    if (have_child_modes && tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
     struct sigaction saved;
     sigaction(SIGTSTP, nullptr, &saved);
     raise_default(SIGTSTP);
     sigaction(SIGTSTP, &saved, nullptr);
-    if (have_child_modes)
+    if (have_child_modes && holds_terminal())
         tcsetattr(STDIN_FILENO, TCSADRAIN, &child_modes);
 }

@@ -239,21 +239,25 @@ static void give_terminal(pid_t group)
 // The child has stopped: Ctrl-Z, a stop it sent itself, or SIGTTIN/SIGTTOU.
 // With the terminal still the child's, the player (or the child) asked for a
 // stop: the launcher takes the terminal back and stops with it, so that the
-// player's shell sees one stopped job, and on fg gives it back. With the
-// terminal already the launcher's, the launcher was itself stopped and
-// continued meanwhile, and its shell handed the terminal to it: the child,
-// stopped reading or writing it, only needs it back. Either way the child
-// then goes on.
+// player's shell sees one stopped job. With the terminal the launcher's, the
+// launcher was itself stopped and continued meanwhile, and its shell handed
+// the terminal to it: the child, stopped reading or writing it, only needs
+// it back. With the terminal the shell's (the job was continued in the
+// background), the launcher stops again until the shell brings it back.
+// The child goes on afterwards, in the foreground when the launcher has it.
 static void continue_stopped_child(pid_t child, bool job)
 {
-    if (!job) {
-        device_stop_with_child();
-    } else if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
-        give_terminal(getpgrp());
+    if (job) {
+        pid_t foreground = tcgetpgrp(STDIN_FILENO);
+        if (foreground == child)
+            give_terminal(getpgrp());
+        if (foreground != getpgrp())
+            device_stop_with_child();
+        if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+            give_terminal(child);
+    } else {
         device_stop_with_child();
     }
-    if (job)
-        give_terminal(child);
     kill(-child, SIGCONT);
 }
 
