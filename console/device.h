@@ -25,3 +25,9 @@ int device_key(bool wait);
 // Hands the terminal to a child program and takes it back (see console.h).
 void device_release();
 void device_reclaim();
+
+// While a child runs and has stopped (Ctrl-Z, or it stopped itself): keeps
+// the child's terminal modes, gives the terminal the modes it was found with,
+// and stops the program itself, so that the player's shell sees one stopped
+// job. Returns once the program is continued, the child's modes put back.
+void device_stop_with_child();

@@ -20,6 +20,8 @@ constexpr int RESTORE_SIZE = 256;
 // Everything the device knows about the terminal.
 struct TtyState {
     bool open;                        // between device_open and device_close
+    bool released;                    // a child has the terminal (release to reclaim)
+    bool dec_modes;                   // the terminal speaks the DEC private modes (mouse, paste...)
     bool have_found_modes;            // found_modes is valid (input is a terminal)
     struct termios found_modes;       // the terminal's modes when we took it
     int term_rows, term_columns;      // the terminal's size
@@ -47,6 +49,7 @@ extern TtyState tty;
 // What the signal handlers recorded, acted on by the input loop.
 extern volatile sig_atomic_t resize_seen;
 extern volatile sig_atomic_t stop_seen;
+extern volatile sig_atomic_t continue_seen;
 extern volatile sig_atomic_t ending_signal;
 
 // tty_signals.cpp: the handlers, installed on open and put back on close.
@@ -56,6 +59,10 @@ void restore_handlers();
 void raise_default(int signal_number);
 // Acts on what the handlers recorded: ends, suspends, or lays out anew.
 void handle_signals();
+
+// tty_device.cpp: takes the terminal again after a child or a stop: our
+// modes, whatever modes the other left put back, everything repainted.
+void retake_terminal();
 
 // tty_screen.cpp: colours, cells and layout on the curses screen.
 void set_up_colours();

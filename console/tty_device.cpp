@@ -24,13 +24,54 @@
 
 TtyState tty;
 
+// A terminfo string capability, or null when the terminal has none.
+static const char* capability(const char* name)
+{
+    char* value = tigetstr(name);
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+static void putp_capability(const char* value)
+{
+    if (value != nullptr)
+        putp(value);
+}
+
+// The DEC private modes a child may set that a terminal of the xterm family
+// keeps after it ends: every mouse report (X10, normal, highlight, button,
+// any motion, UTF-8, SGR, urxvt), focus reports, bracketed paste, origin
+// mode; then autowrap on, and both character sets ASCII with G0 in use.
+static const char DEC_MODE_RESETS[] =
+    "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l"
+    "\033[?1004l\033[?2004l\033[?6l\033[?7h\033(B\033)B\017";
+
+// Puts back the modes a child may have left and the program never sets:
+// the DEC private ones where the terminal speaks them, then from terminfo
+// the full scroll region, normal cursor keys and keypad, insert mode off,
+// autowrap on, the character sets as the terminal wants them, no SGR. Sent
+// after every child and at exit; the cursor may move.
+static void reset_modes()
+{
+    if (tty.dec_modes)
+        putp(DEC_MODE_RESETS);
+    const char* region = capability("csr");
+    if (region != nullptr)
+        putp(tiparm(region, 0, tty.term_rows - 1));
+    const char* strings[] = {"rmkx", "rmir", "smam", "enacs", "sgr0"};
+    for (const char* name : strings)
+        putp_capability(capability(name));
+    // putp writes through standard output's buffer, curses through its own:
+    // out before curses writes more.
+    std::fflush(stdout);
+}
+
 // The constant string that puts a terminal back on the fatal path.
 static void build_restore_string()
 {
-    const char* parts[] = {tigetstr("sgr0"), tigetstr("cnorm"), tigetstr("rmcup")};
+    const char* parts[] = {capability("sgr0"), capability("cnorm"), capability("rmcup")};
     tty.restore_length = 0;
     for (const char* part : parts) {
-        if (part == nullptr || part == reinterpret_cast<const char*>(-1))
+        if (part == nullptr)
             continue;
         int length = static_cast<int>(std::strlen(part));
         if (tty.restore_length + length >= RESTORE_SIZE)
@@ -81,10 +122,43 @@ static void check_terminal()
     }
 }
 
+// Descriptors the device and the program start need at once beyond the
+// standard three: the wake pipe, and the pipe that reports a child's start
+// (the terminal description and a directory listing need fewer).
+constexpr int DESCRIPTORS_NEEDED = 4;
+
+// The start's own checks: a clean signal mask, a controlling terminal whose
+// foreground the program is, and descriptors enough to run. The mask a
+// parent left blocked would hide Ctrl-C, SIGTERM and resizes; a program
+// without the terminal's foreground would fight the shell for keys.
+static void check_start()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (isatty(STDIN_FILENO)) {
+        pid_t foreground = tcgetpgrp(STDIN_FILENO);
+        if (foreground < 0)
+            refuse("no controlling terminal");
+        if (foreground != getpgrp())
+            refuse("not in the terminal's foreground (started in the background?)");
+    }
+    int spare[DESCRIPTORS_NEEDED];
+    int got = 0;
+    while (got < DESCRIPTORS_NEEDED && (spare[got] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)) >= 0)
+        ++got;
+    bool short_of_descriptors = got < DESCRIPTORS_NEEDED && (errno == EMFILE || errno == ENFILE);
+    while (got > 0)
+        close(spare[--got]);
+    if (short_of_descriptors)
+        refuse("too many open files");
+}
+
 void device_open()
 {
     if (tty.open)
         return;
+    check_start();
     // The character type follows the environment, as in every curses
     // program: the locale says which characters the terminal speaks. It is
     // the only category the system uses, and taking the other eleven from
@@ -142,6 +216,10 @@ void device_open()
     set_up_colours();
     set_up_glyphs();
     build_restore_string();
+    // Mouse reporting answers with kmous; a terminal that has it, or names
+    // its mouse protocol (XM), is one of the xterm family and takes the DEC
+    // private modes. Others (vt100, ...) get only their terminfo strings.
+    tty.dec_modes = capability("kmous") != nullptr || capability("XM") != nullptr;
     read_size();
     lay_out();
     // Until a program has once left curses mode and come back, curses
@@ -162,6 +240,9 @@ void device_close()
 {
     if (!tty.open)
         return;
+    // Whatever a child left that curses does not put back itself, while
+    // still on our own screen: leaving it then restores the shell's cursor.
+    reset_modes();
     // Where the terminal has no screen of its own for the shell to come back
     // to, the last one is cleared in the terminal's own colours.
     if (!tty.alternate_screen)
@@ -204,30 +285,47 @@ void device_release()
     // A byte read after a lone Esc was typed before the child started: it
     // cannot be given to the child, and must not act after it.
     tty.pending_length = 0;
+    tty.released = true;
 }
 
 void device_reclaim()
 {
     if (!tty.open)
         return;
+    tty.released = false;
+    retake_terminal();
+}
+
+void retake_terminal()
+{
+    // A stop the program was continued from is part of this.
+    continue_seen = 0;
     reset_prog_mode();
     read_size();
-    // Whatever the child left (main screen, keypad mode, a scroll region,
-    // origin mode, insert mode, line drawing in G0, colours), put back ours;
-    // then everything is repainted. A full-screen scroll region also makes
-    // origin mode harmless: addressing is relative to row 0 again.
-    const char* region = tigetstr("csr");
-    const char* strings[] = {tigetstr("smcup"),
-                             region != nullptr && region != reinterpret_cast<const char*>(-1)
-                                 ? tiparm(region, 0, tty.term_rows - 1)
-                                 : nullptr,
-                             tigetstr("rmkx"), tigetstr("rmir"), tigetstr("enacs"), tigetstr("sgr0")};
-    for (const char* s : strings) {
-        if (s != nullptr && s != reinterpret_cast<const char*>(-1))
-            putp(s);
-    }
-    std::fflush(stdout);
+    putp_capability(capability("smcup"));
+    reset_modes();
     tty.cursor_shown = true;
     lay_out();
     present(true);
+}
+
+// Whether the program holds its terminal's foreground: only then are the
+// terminal's modes its to change.
+static bool holds_terminal()
+{
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+void device_stop_with_child()
+{
+    struct termios child_modes;
+    bool have_child_modes = holds_terminal() && tcgetattr(STDIN_FILENO, &child_modes) == 0;
+    if (have_child_modes && tty.have_found_modes)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
+    struct sigaction saved;
+    sigaction(SIGTSTP, nullptr, &saved);
+    raise_default(SIGTSTP);
+    sigaction(SIGTSTP, &saved, nullptr);
+    if (have_child_modes && holds_terminal())
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &child_modes);
 }

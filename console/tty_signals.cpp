@@ -3,7 +3,12 @@
 //
 // Signal handlers are the one registered function POSIX forces on this
 // design. They only record what happened and wake the input loop, which acts
-// on it; the fatal path alone restores the terminal itself and re-raises.
+// on it; the fatal path alone restores the terminal itself and re-raises, and
+// so does an ending signal the loop could never act on (a second one, or one
+// arriving while the terminal takes no output).
+//
+// Every signal whose default action ends the process is handled here, so
+// that none ends it with the terminal still taken. None is ignored.
 #include "console/device.h"
 #include "console/tty.h"
 
@@ -11,18 +16,29 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 volatile sig_atomic_t resize_seen;
 volatile sig_atomic_t stop_seen;
+volatile sig_atomic_t continue_seen;
 volatile sig_atomic_t ending_signal;
 
-// Signals the device handles, and their dispositions before we took them.
-static const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-static const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-static struct sigaction previous_ending[4];
-static struct sigaction previous_fatal[5];
-static struct sigaction previous_other[2];
+// Ending signals that come from outside, at any moment: recorded, and the
+// loop gives the terminal back before ending as the signal asks. SIGPIPE
+// comes from a write to a closed pipe: the write fails and the loop ends.
+// The real-time signals (default: end) are handled as these too.
+static const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Signals raised by the instruction or the call that faulted: returning
+// would repeat the fault, or lose it, so the handler restores and re-raises.
+// SIGXFSZ is raised by the very write that passed the file-size limit.
+static const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, SIGXFSZ};
+// Signals the device acts on without ending.
+static const int OTHER_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// Each signal's disposition before we took it, by signal number.
+static struct sigaction previous[NSIG];
 
 static void wake_loop()
 {
@@ -32,6 +48,32 @@ static void wake_loop()
         // A full pipe already holds a wake-up.
     }
     errno = saved;
+}
+
+// Whether the terminal takes output now. A flow-stopped terminal, or a link
+// that has stopped reading, has no room: a write would wait for ever.
+static bool output_writable()
+{
+    struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
+}
+
+// Ends the process from a handler with what is safe there: the found modes
+// (which never wait for output), the constant restore string only when the
+// terminal takes output and is ours (not a child's), then the signal's
+// default action.
+[[noreturn]] static void end_now(int signal_number)
+{
+    if (tty.open && !tty.released) {
+        if (tty.restore_length > 0 && output_writable() &&
+            write(STDOUT_FILENO, tty.restore, static_cast<size_t>(tty.restore_length)) < 0) {
+            // Nothing more can be done for the screen.
+        }
+        if (tty.have_found_modes)
+            tcsetattr(STDIN_FILENO, TCSANOW, &tty.found_modes);
+    }
+    raise_default(signal_number);
+    _exit(128 + signal_number);
 }
 
 static void on_resize(int)
@@ -46,51 +88,64 @@ static void on_stop(int)
     wake_loop();
 }
 
+static void on_continue(int)
+{
+    continue_seen = 1;
+    wake_loop();
+}
+
 static void on_ending(int signal_number)
 {
+    // The loop may never act on this one: a first is still waiting (the
+    // loop is stuck, usually in a write), or the terminal takes no output,
+    // so the loop's own restoring would wait for ever. End here.
+    if (ending_signal != 0 || (tty.open && !tty.released && !output_writable()))
+        end_now(signal_number);
     ending_signal = signal_number;
     wake_loop();
 }
 
 static void on_fatal(int signal_number)
 {
-    if (tty.restore_length > 0 && write(STDOUT_FILENO, tty.restore, static_cast<size_t>(tty.restore_length)) < 0) {
-        // Nothing more can be done for the screen.
-    }
-    if (tty.have_found_modes)
-        tcsetattr(STDIN_FILENO, TCSANOW, &tty.found_modes);
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
+    end_now(signal_number);
 }
 
-static void install(int signal_number, void (*handler)(int), struct sigaction* previous)
+// Installs handler, keeping the disposition it replaces in saved (unless null).
+static void install(int signal_number, void (*handler)(int), struct sigaction* saved)
 {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = signal_number == SIGWINCH || signal_number == SIGTSTP ? SA_RESTART : 0;
-    sigaction(signal_number, &action, previous);
+    // Only the ending signals cut a blocking call short; the others are
+    // acted on when the loop next wakes.
+    action.sa_flags = handler == on_resize || handler == on_stop || handler == on_continue ? SA_RESTART : 0;
+    sigaction(signal_number, &action, saved);
 }
 
 void install_handlers()
 {
-    for (int i = 0; i < 4; ++i)
-        install(ENDING_SIGNALS[i], on_ending, &previous_ending[i]);
-    for (int i = 0; i < 5; ++i)
-        install(FATAL_SIGNALS[i], on_fatal, &previous_fatal[i]);
-    install(SIGWINCH, on_resize, &previous_other[0]);
-    install(SIGTSTP, on_stop, &previous_other[1]);
+    for (int signal_number : ENDING_SIGNALS)
+        install(signal_number, on_ending, &previous[signal_number]);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        install(signal_number, on_ending, &previous[signal_number]);
+    for (int signal_number : FATAL_SIGNALS)
+        install(signal_number, on_fatal, &previous[signal_number]);
+    install(SIGWINCH, on_resize, &previous[SIGWINCH]);
+    install(SIGTSTP, on_stop, &previous[SIGTSTP]);
+    install(SIGCONT, on_continue, &previous[SIGCONT]);
 }
 
 void restore_handlers()
 {
-    for (int i = 0; i < 4; ++i)
-        sigaction(ENDING_SIGNALS[i], &previous_ending[i], nullptr);
-    for (int i = 0; i < 5; ++i)
-        sigaction(FATAL_SIGNALS[i], &previous_fatal[i], nullptr);
-    sigaction(SIGWINCH, &previous_other[0], nullptr);
-    sigaction(SIGTSTP, &previous_other[1], nullptr);
+    for (int signal_number : ENDING_SIGNALS)
+        sigaction(signal_number, &previous[signal_number], nullptr);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        sigaction(signal_number, &previous[signal_number], nullptr);
+    for (int signal_number : FATAL_SIGNALS)
+        sigaction(signal_number, &previous[signal_number], nullptr);
+    for (int signal_number : OTHER_SIGNALS)
+        sigaction(signal_number, &previous[signal_number], nullptr);
 }
 
 void raise_default(int signal_number)
@@ -112,6 +167,10 @@ void handle_signals()
     }
     if (ending_signal != 0) {
         int signal_number = ending_signal;
+        // Giving the screen back writes; on a terminal that takes no output
+        // that would wait for ever.
+        if (!output_writable())
+            end_now(signal_number);
         device_close();
         // End the way the signal asks, so the parent sees what happened.
         raise_default(signal_number);
@@ -119,14 +178,21 @@ void handle_signals()
     }
     if (stop_seen) {
         stop_seen = 0;
-        // Suspend: hand the terminal back to the shell, stop, and on resuming
-        // take it again and repaint everything.
+        // Suspend: hand the terminal back to the shell and stop; on resuming
+        // take it again.
         attrset(A_NORMAL);
         endwin();
         raise_default(SIGTSTP);
         install(SIGTSTP, on_stop, nullptr);
         refresh();
-        resize_seen = 1;
+        continue_seen = 1;
+    }
+    if (continue_seen) {
+        // Continued after any stop, whoever sent it: whoever had the
+        // terminal meanwhile may have left its own modes and screen.
+        continue_seen = 0;
+        resize_seen = 0;
+        retake_terminal();
     }
     if (resize_seen) {
         resize_seen = 0;
@@ -135,4 +201,3 @@ void handle_signals()
         present(true);
     }
 }
-

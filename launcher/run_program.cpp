@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/device.h"
 
 #include <cerrno>
 #include <climits>
@@ -105,12 +106,51 @@ static bool find_in_directory(const char* directory, size_t directory_length, co
     return true;
 }
 
+// The folders a look-up has searched, by device and inode, so that one
+// listed many times in PATH (under one spelling or several) is read once.
+// Past the table's size a folder is searched again: slower, as correct.
+constexpr int SEARCHED_SIZE = 256;
+
+struct SearchedFolders {
+    dev_t device[SEARCHED_SIZE];
+    ino_t inode[SEARCHED_SIZE];
+    int count;
+};
+
+// Whether the folder of length bytes at directory was searched before;
+// notes it as searched when not, while the table has room. A folder that
+// cannot be looked at counts as new: its search fails as it would have.
+static bool searched_before(SearchedFolders* searched, const char* directory, size_t length)
+{
+    char folder[PATH_CAPACITY];
+    if (length >= sizeof folder)
+        return false;
+    std::memcpy(folder, directory, length);
+    folder[length] = '\0';
+    struct stat info;
+    if (stat(folder, &info) != 0)
+        return false;
+    for (int i = 0; i < searched->count; ++i) {
+        if (searched->device[i] == info.st_dev && searched->inode[i] == info.st_ino)
+            return true;
+    }
+    if (searched->count < SEARCHED_SIZE) {
+        searched->device[searched->count] = info.st_dev;
+        searched->inode[searched->count] = info.st_ino;
+        ++searched->count;
+    }
+    return false;
+}
+
 int find_program(const char* name, char* path, int capacity)
 {
     char file[PATH_CAPACITY];
     if (name == nullptr || path == nullptr || capacity <= 0 ||
         cp437_to_utf8(name, file, PATH_CAPACITY) <= 0)
         return -1;
+    SearchedFolders searched;
+    searched.count = 0;
+    searched_before(&searched, ".", 1);
     if (find_in_directory(".", 1, file, path, capacity))
         return 0;
     const char* list = std::getenv("PATH");
@@ -121,8 +161,13 @@ int find_program(const char* name, char* path, int capacity)
         if (end == nullptr)
             end = entry + std::strlen(entry);
         size_t length = static_cast<size_t>(end - entry);
-        bool found = length == 0 ? find_in_directory(".", 1, file, path, capacity)
-                                 : find_in_directory(entry, length, file, path, capacity);
+        const char* folder = length == 0 ? "." : entry;
+        size_t folder_length = length == 0 ? 1 : length;
+        // One too long for path is passed over, not noted: under a shorter
+        // spelling further on it may fit.
+        bool fits = folder_length + 1 + std::strlen(file) + 1 <= static_cast<size_t>(capacity);
+        bool found = fits && !searched_before(&searched, folder, folder_length) &&
+                     find_in_directory(folder, folder_length, file, path, capacity);
         if (found)
             return 0;
         if (*end == '\0')
@@ -144,11 +189,34 @@ static void hold_signal(int signal, bool ignore, struct sigaction* saved)
     sigaction(signal, &action, saved);
 }
 
-// The child's side of the fork: only async-signal-safe calls until the exec.
-// When the exec fails its errno goes back through the report pipe, which the
-// exec closes on success.
-[[noreturn]] static void start_child(const char* path, char* const argv[], int report)
+// ------------------------------------------------------------------ jobs
+//
+// A child runs as a job of its own, as a shell runs one: its own process
+// group, given the terminal's foreground while it runs. Ctrl-C, Ctrl-\ and
+// Ctrl-Z then reach the child alone, and whatever it leaves behind still
+// reading the terminal is stopped by the kernel instead of taking keys.
+
+// Gives the terminal's foreground to group. A process that changes it from
+// outside the foreground would be stopped by SIGTTOU: blocked meanwhile.
+static void give_terminal(pid_t group)
 {
+    sigset_t ttou, saved;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &saved);
+    tcsetpgrp(STDIN_FILENO, group);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// The child's side of the fork: only async-signal-safe calls until the exec.
+// Its own group and the foreground are set here as well as in the parent,
+// whichever runs first. When the exec fails its errno goes back through the
+// report pipe, which the exec closes on success.
+[[noreturn]] static void start_child(const char* path, char* const argv[], int report, bool job)
+{
+    setpgid(0, 0);
+    if (job)
+        give_terminal(getpid());
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = SIG_DFL;
@@ -168,12 +236,35 @@ static void hold_signal(int signal, bool ignore, struct sigaction* saved)
     _exit(127);
 }
 
+// The child has stopped: Ctrl-Z, a stop it sent itself, or SIGTTIN/SIGTTOU.
+// With the terminal still the child's, the player (or the child) asked for a
+// stop: the launcher takes the terminal back and stops with it, so that the
+// player's shell sees one stopped job. With the terminal the launcher's, the
+// launcher was itself stopped and continued meanwhile, and its shell handed
+// the terminal to it: the child, stopped reading or writing it, only needs
+// it back. With the terminal the shell's (the job was continued in the
+// background), the launcher stops again until the shell brings it back.
+// The child goes on afterwards, in the foreground when the launcher has it.
+static void continue_stopped_child(pid_t child, bool job)
+{
+    if (job) {
+        pid_t foreground = tcgetpgrp(STDIN_FILENO);
+        if (foreground == child)
+            give_terminal(getpgrp());
+        if (foreground != getpgrp())
+            device_stop_with_child();
+        if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+            give_terminal(child);
+    } else {
+        device_stop_with_child();
+    }
+    kill(-child, SIGCONT);
+}
+
 // The parent's side: learns whether the exec succeeded, then waits for the
-// end. Signals the console's device records (a resize, SIGCONT after a stop)
-// interrupt the calls; they are simply made again. A stopped child is not
-// reported (no WUNTRACED): with SIGTSTP at its default the launcher stops
-// with it, and both go on together.
-static int wait_child(pid_t child, int report)
+// end, seeing stops too. Signals the console's device records (a resize,
+// SIGCONT after a stop) interrupt the calls; they are simply made again.
+static int wait_child(pid_t child, int report, bool job)
 {
     int failure = 0;
     ssize_t got;
@@ -182,9 +273,16 @@ static int wait_child(pid_t child, int report)
     } while (got < 0 && errno == EINTR);
     int status = 0;
     pid_t ended;
-    do {
-        ended = waitpid(child, &status, 0);
-    } while (ended < 0 && errno == EINTR);
+    for (;;) {
+        ended = waitpid(child, &status, WUNTRACED);
+        if (ended < 0 && errno == EINTR)
+            continue;
+        if (ended == child && WIFSTOPPED(status)) {
+            continue_stopped_child(child, job);
+            continue;
+        }
+        break;
+    }
     if (got != 0 || ended != child)
         return -1;
     if (WIFEXITED(status))
@@ -216,10 +314,12 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     fcntl(report[1], F_SETFD, FD_CLOEXEC);
 
     console_release();
-    // Ctrl-C and Ctrl-\ reach the whole foreground job; while the child runs
-    // they are its alone, as a shell leaves them to its foreground job.
-    // SIGTSTP at its default lets Ctrl-Z stop launcher and child together
-    // instead of leaving the launcher's shell waiting on a stopped child.
+    // The child is a job when the launcher holds its terminal's foreground
+    // (tests and pipelines may run it without one).
+    bool job = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+    // The child's group has the foreground, so Ctrl-C and Ctrl-\ reach it
+    // alone; ignoring them here also covers a child started without one.
+    // SIGTSTP at its default lets the launcher stop with a stopped child.
     // SIGCHLD at its default keeps the child's status for waitpid.
     struct sigaction saved_int, saved_quit, saved_tstp, saved_chld;
     hold_signal(SIGINT, true, &saved_int);
@@ -230,10 +330,25 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     pid_t child = fork();
     if (child == 0) {
         close(report[0]);
-        start_child(path, argv, report[1]);
+        start_child(path, argv, report[1], job);
     }
     close(report[1]);
-    int result = child > 0 ? wait_child(child, report[0]) : -1;
+    int result = -1;
+    if (child > 0) {
+        setpgid(child, child);
+        if (job)
+            give_terminal(child);
+        result = wait_child(child, report[0], job);
+        if (job) {
+            give_terminal(getpgrp());
+            // Whatever the child left in its group, now in the background,
+            // is stopped by the kernel when it next begins a read of the
+            // terminal; one already waiting in a read would go on taking
+            // keys. SIGTTIN, what the kernel sends such a reader, cuts that
+            // read short, so that it begins again and meets the check.
+            kill(-child, SIGTTIN);
+        }
+    }
     close(report[0]);
 
     sigaction(SIGINT, &saved_int, nullptr);

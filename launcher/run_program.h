@@ -12,7 +12,8 @@
 // whose name equals it with ASCII letters compared regardless of case.
 // Writes the path to run (e.g. "./varn.exe", "/opt/game/VARN.EXE") into path,
 // capacity bytes with the NUL; a directory whose path would not fit is passed
-// over. Returns 0 when found, -1 when not.
+// over. A directory listed again (the same one by device and inode, however
+// spelt) is not searched again. Returns 0 when found, -1 when not.
 int find_program(const char* name, char* path, int capacity);
 
 // Runs the program found by find_program with up to two arguments (a null
@@ -23,8 +24,12 @@ int find_program(const char* name, char* path, int capacity);
 // and none blocked.
 //
 // The terminal is the child's while it runs: console_release before the
-// start, console_reclaim after the end. Meanwhile the launcher ignores SIGINT
-// and SIGQUIT, and lets SIGTSTP stop it together with the child.
+// start, console_reclaim after the end. The child runs as a job of its own
+// (its own process group, given the terminal's foreground when the launcher
+// holds it, taken back at the end). Meanwhile the launcher ignores SIGINT
+// and SIGQUIT; when the child stops (Ctrl-Z, or a stop of its own) the
+// launcher stops with it (device_stop_with_child) and, continued, gives the
+// child the terminal again and continues it.
 //
 // Returns -1 when the program is not found or fails to start (not
 // executable, a format the system does not run, no memory, a name or argument

@@ -76,6 +76,11 @@ void device_reclaim()
     ++scripted.reclaims;
 }
 
+void device_stop_with_child()
+{
+    ++scripted.stops;
+}
+
 unsigned char char_at(int column, int row)
 {
     return ScreenBuffer[(row * 80 + column) * 2];

@@ -31,6 +31,7 @@ struct ScriptedDevice {
     int waits;           // waits for a key that found none waiting (the device slept)
     int releases;        // device_release calls
     int reclaims;        // device_reclaim calls
+    int stops;           // device_stop_with_child calls
     unsigned char shown[4000];  // ScreenBuffer as last presented
 };
 

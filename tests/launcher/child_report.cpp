@@ -5,6 +5,7 @@
 //   mark <text>       the CHILD_MARK variable, "(unset)" without it
 //   not-default <n>   each common signal whose disposition is not SIG_DFL
 //   blocked <n>       each signal blocked at start
+//   own-group yes|no  whether it leads a process group of its own
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         if (sigismember(&mask, signal_number) == 1)
             std::fprintf(report, "blocked %d\n", signal_number);
     }
+    std::fprintf(report, "own-group %s\n", getpgrp() == getpid() ? "yes" : "no");
     std::fclose(report);
     return 0;
 }

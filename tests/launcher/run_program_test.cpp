@@ -251,12 +251,20 @@ TEST_F(ProgramStart, FindsTheFirstDirectoryThatHoldsTheProgram)
          "", "caf\x82.exe", "./CAF\xC3\xA9.EXE"},
         {"empty name", {program("varn.exe")},
          "", "", nullptr},
+        {"a folder listed again under other spellings", {program("bin/VARN.EXE"), program("two/varn.exe")},
+         "bin:./bin:bin/:BIN_ABSOLUTE:two", "varn.exe", "bin/VARN.EXE"},
+        {"the current directory listed again", {program("bin/varn.exe")},
+         ".::./:bin", "varn.exe", "bin/varn.exe"},
+        {"a link to a folder already searched", {folder("one"), program("two/varn.exe")},
+         "one:LINK_TO_ONE:two", "varn.exe", "two/varn.exe"},
     };
     const std::string absolute_bin = (dir / "bin").string();
     for (const LookUpCase& c : cases) {
         SCOPED_TRACE(c.what);
         fresh_directory();
         put_all(c.entries);
+        if (fs::exists("one"))
+            fs::create_directory_symlink(fs::absolute("one"), "LINK_TO_ONE");
         std::string path_variable = c.path_variable ? c.path_variable : "";
         std::string expected = c.expected ? c.expected : "";
         for (std::string* text : {&path_variable, &expected}) {
@@ -273,6 +281,39 @@ TEST_F(ProgramStart, FindsTheFirstDirectoryThatHoldsTheProgram)
             EXPECT_EQ(found, 0);
             EXPECT_EQ(std::string(path), expected);
         }
+    }
+}
+
+TEST_F(ProgramStart, ALongPathOfRepeatedFoldersIsStillSearchedInOrder)
+{
+    // Each folder is searched once however often it is listed; past the
+    // table of folders searched, the ones not noted are searched again.
+    struct Case {
+        const char* what;
+        int folders;  // distinct empty folders, each listed repeats times
+        int repeats;
+    };
+    const Case cases[] = {
+        {"one folder ten thousand times", 1, 10000},
+        {"more folders than the table holds, each twice", 300, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_directory();
+        put(program("last/VARN.EXE"));
+        std::string path_variable;
+        for (int r = 0; r < c.repeats; ++r) {
+            for (int f = 0; f < c.folders; ++f) {
+                std::string name = "empty" + std::to_string(f);
+                fs::create_directories(name);
+                path_variable += name + ":";
+            }
+        }
+        path_variable += "last";
+        use_path(path_variable.c_str());
+        char path[4096];
+        ASSERT_EQ(find_program("varn.exe", path, sizeof path), 0);
+        EXPECT_EQ(std::string(path), "last/VARN.EXE");
     }
 }
 
@@ -418,6 +459,7 @@ TEST_F(ProgramStart, ChildStartsWithDefaultSignalsAndNoneBlocked)
     sigaction(SIGTSTP, &old_tstp, nullptr);
     EXPECT_EQ(reported("not-default"), std::vector<std::string>{});
     EXPECT_EQ(reported("blocked"), std::vector<std::string>{});
+    EXPECT_EQ(reported("own-group"), std::vector<std::string>{"yes"}) << "a job of its own";
     EXPECT_EQ(sigismember(&mask_after, SIGUSR1), 1) << "the launcher's own mask is left alone";
 }
 
@@ -467,6 +509,22 @@ TEST_F(ProgramStart, LauncherLetsCtrlZStopItWithTheChild)
     EXPECT_NE(ignored & bit(SIGQUIT), 0u);
     EXPECT_EQ((ignored | caught) & bit(SIGTSTP), 0u) << "SIGTSTP at its default";
     EXPECT_EQ((ignored | caught) & bit(SIGCHLD), 0u) << "SIGCHLD at its default";
+}
+
+TEST_F(ProgramStart, AChildThatStopsIsContinuedAfterTheLauncherStopsWithIt)
+{
+    // The device's stop is the scripted one here: it counts, and returns as
+    // a stopped launcher returns once continued.
+    const char* stops[] = {"STOP", "TSTP", "TTIN", "TTOU"};
+    for (const char* stop : stops) {
+        SCOPED_TRACE(stop);
+        fresh_directory();
+        scripted.stops = 0;
+        put(program("varn.exe", (std::string("kill -") + stop + " $$; kill -" + stop + " $$; exit 6").c_str()));
+        EXPECT_EQ(run_program("varn.exe"), 6);
+        EXPECT_EQ(scripted.stops, 2);
+        EXPECT_EQ(scripted.reclaims, 1);
+    }
 }
 
 TEST_F(ProgramStart, SignalsThatOnlyRecordDoNotCutTheWaitShort)

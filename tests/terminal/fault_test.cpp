@@ -282,7 +282,7 @@ TEST_F(FaultSession, SuspendAndResumeAtTheMenu)
     // The shell has its own screen and modes back while the launcher stops.
     EXPECT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE"));
     EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
-    EXPECT_EQ(shell_output("stty -g -F " + tmux_format(&session, "#{pane_tty}")), read_file(dir + "/.before"));
+    EXPECT_EQ(read_file(dir + "/.stopped"), read_file(dir + "/.before"));
     tmux_send_keys(&session, "Enter");
     EXPECT_TRUE(wait_screen(moved)) << tmux_capture(&session);
     EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "10");
@@ -297,11 +297,14 @@ TEST_F(FaultSession, SuspendAndResumeWhileAChildRuns)
     start("", true);
     tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
     ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe"));
-    // Ctrl-Z stops the child and the launcher together.
+    // Ctrl-Z stops the child and the launcher together, as one job: the
+    // shell has its modes back meanwhile.
     tmux_send_keys(&session, "C-z");
     ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << tmux_capture(&session);
+    EXPECT_EQ(read_file(dir + "/.stopped"), read_file(dir + "/.before"));
     tmux_send_keys(&session, "Enter");
-    // Both go on: the child still has the terminal and takes the next key.
+    // Both go on: the child has the terminal (and its own modes) again and
+    // takes the next key, the launcher none of it.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     tmux_send_keys(&session, "x");
     EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);

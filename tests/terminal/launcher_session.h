@@ -27,6 +27,14 @@ inline std::string repeat(const std::string& text, int times)
     return all;
 }
 
+// The launcher's own name, which begins each line it writes outside the
+// screen.
+inline std::string program_name()
+{
+    std::string path = LAUNCHER;
+    return path.substr(path.rfind('/') + 1);
+}
+
 inline const std::string DOWN = "\x1b[B";
 inline const std::string UP = "\x1b[A";
 
@@ -81,14 +89,18 @@ struct LauncherSession : ::testing::Test {
     // Starts the launcher in the package, run as prefix + LAUNCHER, in a
     // shell that records the terminal's modes before and after and the exit
     // status. With job_control the shell is one a person would have: Ctrl-Z
-    // stops the launcher and gives the shell the terminal, which prints
-    // STOPPED, waits for a line and brings the launcher back with fg.
+    // stops the launcher and gives the shell the terminal, which records the
+    // modes it finds in .stopped, prints STOPPED, waits for a line and brings
+    // the launcher back with fg.
     void start(const std::string& prefix = "", bool job_control = false)
     {
         std::string script = job_control ? "set -m; " : "trap true INT; ";
         script += "echo SHELL-BEFORE; stty -g > .before; " + prefix + LAUNCHER;
+        // The modes the launcher left on stopping go to .stopped; then the
+        // shell takes its own again, as an interactive one does, so that its
+        // read waits for the line even after a stop nobody could catch.
         if (job_control)
-            script += "; echo STOPPED; read line; fg";
+            script += "; stty -g > .stopped; echo STOPPED; stty \"$(cat .before)\"; read line; fg";
         script += "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
         ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);

@@ -17,10 +17,21 @@
 //   keypad       leaves the cursor keys and keypad in application mode
 //   read-line    reads a line from the terminal, as the modes it finds have
 //                it, and leaves it (without its end) in the file .child-line
+//   mouse        leaves every mouse report on (X10, 1000-1003, UTF-8, SGR, urxvt)
+//   paste        leaves bracketed paste on
+//   focus        leaves focus reports on
+//   every-mode   leaves all of the modes above at once
+//   reader       leaves a process in its group reading the terminal (already
+//                waiting in a read when the child ends), writing what it gets
+//                to .stolen
+//   late-reader  the same, but the process begins its reads a moment later
+//   own-group    moves to a process group of its own, then waits for a key
+//   stop-self    stops itself, then once continued waits for a key
 //
 // Each ends at once afterwards, having first left the file .child-ran in the
-// current directory, so that a test knows it has run. (For a child that
-// waits for a key, the tests use the demo's stand-in.)
+// current directory, so that a test knows it has run; those that wait for a
+// key show "WAITING FOR A KEY" first and "GOT A KEY" after. (For a child
+// that only waits for a key, the tests use the demo's stand-in.)
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +55,11 @@ static const Behaviour BEHAVIOURS[] = {
     {"insert", "\033[4hINSERT MODE"},
     {"no-wrap", "\033[?7lNO WRAP"},
     {"keypad", "\033[?1h\033=APPLICATION KEYPAD"},
+    {"mouse", "\033[?9h\033[?1000h\033[?1001h\033[?1002h\033[?1003h\033[?1005h\033[?1006h\033[?1015hMOUSE"},
+    {"paste", "\033[?2004hBRACKETED PASTE"},
+    {"focus", "\033[?1004hFOCUS REPORTS"},
+    {"every-mode", "\033[?1000h\033[?1002h\033[?1006h\033[?2004h\033[?1004h\033[?7l\033[?1h\033=\033[4h"
+                   "\033(0\033)0\016\033[5;10r\033[?6h\033[1;5;33;44mEVERY MODE"},
 };
 
 static void write_all(const char* text)
@@ -56,6 +72,52 @@ static void write_all(const char* text)
         text += written;
         length -= static_cast<size_t>(written);
     }
+}
+
+// Reads one key with the terminal in non-canonical mode, as a game does,
+// and puts the modes back. Returns false when no key could be read.
+static bool wait_for_key()
+{
+    write_all("WAITING FOR A KEY\r\n");
+    struct termios saved;
+    bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        struct termios raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    char key;
+    ssize_t got = read(STDIN_FILENO, &key, 1);
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (got == 1)
+        write_all("GOT A KEY\r\n");
+    return got == 1;
+}
+
+// Leaves a process behind in the child's group that reads the terminal for
+// ten seconds and writes what it gets to .stolen; late, it first waits.
+static void leave_reader(bool late)
+{
+    int stolen = open(".stolen", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fork() == 0) {
+        if (late)
+            usleep(300 * 1000);
+        alarm(10);
+        char bytes[64];
+        for (;;) {
+            ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (got <= 0)
+                _exit(0);
+            if (write(stolen, bytes, static_cast<size_t>(got)) < 0)
+                _exit(0);
+        }
+    }
+    // The reader is waiting in its read before the child ends.
+    if (!late)
+        usleep(200 * 1000);
 }
 
 int main()
@@ -103,6 +165,19 @@ int main()
         }
         write_all("RAW MODE LEFT ON");
         return 0;
+    }
+    if (std::strcmp(behaviour, "reader") == 0 || std::strcmp(behaviour, "late-reader") == 0) {
+        leave_reader(behaviour[0] == 'l');
+        return 0;
+    }
+    if (std::strcmp(behaviour, "own-group") == 0) {
+        setpgid(0, 0);
+        return wait_for_key() ? 0 : 1;
+    }
+    if (std::strcmp(behaviour, "stop-self") == 0) {
+        write_all("STOPPING MYSELF\r\n");
+        raise(SIGSTOP);
+        return wait_for_key() ? 0 : 1;
     }
     for (const Behaviour& b : BEHAVIOURS) {
         if (std::strcmp(behaviour, b.name) == 0) {

@@ -170,12 +170,6 @@ TEST_F(LauncherSession, EveryGlyphOutsideUtf8IsLineDrawingOrItsStandIn)
 
 // ------------------------------------------------------------ refusals
 
-static std::string program_name()
-{
-    std::string path = LAUNCHER;
-    return path.substr(path.rfind('/') + 1);
-}
-
 TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
 {
     struct Case {
