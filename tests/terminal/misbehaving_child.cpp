@@ -32,6 +32,8 @@
 // current directory, so that a test knows it has run; those that wait for a
 // key show "WAITING FOR A KEY" first and "GOT A KEY" after. (For a child
 // that only waits for a key, the tests use the demo's stand-in.)
+#include "tests/terminal/raw_key.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -79,22 +81,10 @@ static void write_all(const char* text)
 static bool wait_for_key()
 {
     write_all("WAITING FOR A KEY\r\n");
-    struct termios saved;
-    bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        struct termios raw = saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-    char key;
-    ssize_t got = read(STDIN_FILENO, &key, 1);
-    if (terminal)
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    if (got == 1)
+    bool got = read_raw_key();
+    if (got)
         write_all("GOT A KEY\r\n");
-    return got == 1;
+    return got;
 }
 
 // Leaves a process behind in the child's group that reads the terminal for

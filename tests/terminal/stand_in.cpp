@@ -1,10 +1,10 @@
 // A stand-in for the package's programs in the terminal tests: shows which
 // program was started with which arguments, then waits for a key and ends.
 // Built once and copied under each program's name.
+#include "tests/terminal/raw_key.h"
+
 #include <cstdio>
 #include <cstring>
-#include <termios.h>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -19,18 +19,5 @@ int main(int argc, char** argv)
     std::printf("Press any key to return to the launcher.\r\n");
     std::fflush(stdout);
 
-    struct termios saved;
-    bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        struct termios raw = saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-    char key;
-    ssize_t got = read(STDIN_FILENO, &key, 1);
-    if (terminal)
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return got == 1 ? 0 : 1;
+    return read_raw_key() ? 0 : 1;
 }
