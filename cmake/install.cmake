@@ -51,9 +51,24 @@ varn_object_paths(console_scripted VARN_SCRIPTED_OBJECTS)
 varn_object_paths(window_fixture VARN_WINDOW_FIXTURE_OBJECTS)
 
 # The .pc files find the prefix from where they stand, so the tree installs
-# anywhere (cmake --install --prefix, DESTDIR) and still reads right.
-file(RELATIVE_PATH VARN_PC_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
-string(REGEX REPLACE "/$" "" VARN_PC_PREFIX "${VARN_PC_PREFIX}")
+# anywhere (cmake --install --prefix, DESTDIR) and still reads right. A
+# library folder given as an absolute path is outside that scheme: the
+# prefix is then written as configured.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VARN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH VARN_PC_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" VARN_PC_PREFIX "${VARN_PC_PREFIX}")
+  set(VARN_PC_PREFIX "\${pcfiledir}/${VARN_PC_PREFIX}")
+endif()
+# Each folder as the .pc files name it: under ${prefix} unless absolute.
+foreach(folder CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR VARN_OBJECTS_DIR)
+  if(IS_ABSOLUTE "${${folder}}")
+    set(${folder}_PC "${${folder}}")
+  else()
+    set(${folder}_PC "\${prefix}/${${folder}}")
+  endif()
+endforeach()
 foreach(name varn-toolkit varn-tty varn-scripted)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${name}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc.in @ONLY)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/pkgconfig/$<CONFIG>/${name}.pc
