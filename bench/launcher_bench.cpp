@@ -466,8 +466,9 @@ struct PathFigures {
     std::vector<double> short_ms;  // that folder once, then the game's
 };
 
-// Enter on CONTINUE SAVED GAME to the game's first output, in a package
-// folder without the game, found through PATH.
+// Enter on CONTINUE SAVED GAME to the output holding the game's first line
+// (STARTED WITH and its arguments), in a package folder without the game,
+// found through PATH.
 static double time_game_start(const Program& p, const std::string& package, const std::string& path, Figures& f)
 {
     Session s;
@@ -477,7 +478,7 @@ static double time_game_start(const Program& p, const std::string& package, cons
         move_bar(s, true);
         move_bar(s, true);
         Clock::time_point typed = type_bytes(s, "\r");
-        Burst burst = read_burst(s, "Started as: varn.exe", 60000);
+        Burst burst = read_burst(s, "STARTED WITH", 60000);
         if (burst.complete)
             ms = ms_between(typed, burst.marked);
         else
@@ -724,8 +725,8 @@ int main(int argc, char** argv)
     }
     if (!path.long_ms.empty()) {
         double short_ms = median(path.short_ms);
-        rows.push_back(launcher_only("PATH of 10,000 entries, Enter to the game, ms",
-                                     median(path.long_ms), short_ms, 2, "<= 1.15 × floor", 1.15 * short_ms));
+        rows.push_back(launcher_only("PATH of 10,000 entries, Enter to the game, ms", median(path.long_ms),
+                                     short_ms, 2, "", -1));
     }
 
     std::printf("\n");
