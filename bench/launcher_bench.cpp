@@ -39,7 +39,7 @@ constexpr int KEY_MOVES = 50;        // bar moves timed in the main session
 constexpr int TRACED_MOVES = 20;     // bar moves with the system calls counted
 constexpr int IDLE_SECONDS = 5;      // the menu left waiting
 constexpr int PICKER_FILES = 100000;
-constexpr int PICKER_RUNS = 6;       // the first meets a cold cache and is left out
+constexpr int PICKER_RUNS = 12;      // the first meets a cold cache and is left out
 constexpr int PATH_ENTRIES = 10000;  // the long PATH: one folder this often
 constexpr int PATH_FOLDER_FILES = 1000;
 constexpr int PATH_RUNS = 3;
@@ -436,7 +436,11 @@ static PickerFigures measure_picker(const Program& p, const std::string& base, F
     picker.kind = file_system_kind(folder);
     char last_name[16];
     generated_file_name(320, last_name);
+    // The bare read goes first in every other run: whichever reads the
+    // folder second finds more of it in the processor's caches.
     for (int run = 0; run < PICKER_RUNS; ++run) {
+        if (run % 2 == 1)
+            picker.readdir_ms.push_back(bare_readdir_ms(folder));
         Session s;
         Figures ignored;
         if (!start_and_show(s, p, folder, ignored)) {
@@ -453,7 +457,8 @@ static PickerFigures measure_picker(const Program& p, const std::string& base, F
             break;
         }
         picker.enter_ms.push_back(ms_between(typed, burst.last));
-        picker.readdir_ms.push_back(bare_readdir_ms(folder));
+        if (run % 2 == 0)
+            picker.readdir_ms.push_back(bare_readdir_ms(folder));
     }
     remove_generated_folder(folder, PICKER_FILES);
     return picker;
