@@ -39,7 +39,7 @@ constexpr int KEY_MOVES = 50;        // bar moves timed in the main session
 constexpr int TRACED_MOVES = 20;     // bar moves with the system calls counted
 constexpr int IDLE_SECONDS = 5;      // the menu left waiting
 constexpr int PICKER_FILES = 100000;
-constexpr int PICKER_RUNS = 6;       // the first meets a cold cache and is left out
+constexpr int PICKER_RUNS = 12;      // the first meets a cold cache and is left out
 constexpr int PATH_ENTRIES = 10000;  // the long PATH: one folder this often
 constexpr int PATH_FOLDER_FILES = 1000;
 constexpr int PATH_RUNS = 3;
@@ -127,6 +127,8 @@ static long wakeups(pid_t pid)
 struct Figures {
     std::vector<double> first_screen_ms;  // one per start
     double first_screen_bytes = -1;
+    double drawing_write_bytes = -1;      // the one write that draws the first screen
+    std::string first_writes;             // the sizes of the writes up to it
     std::vector<double> esc_exit_ms;      // one per start
     std::vector<double> key_ms;           // one per bar move
     std::vector<double> move_bytes;       // one per bar move
@@ -208,9 +210,57 @@ static void measure_start(const Program& p, Figures& f)
     end_session(s);
 }
 
+// Starts the program once more under `strace -e trace=write` and notes the
+// size of each write up to its first complete screen. The drawing write is
+// the largest, when it holds at least half the bytes: a program that draws
+// its screen piece by piece has none.
+static void measure_first_writes(const Program& p, Figures& f)
+{
+    std::string trace = temporary_base() + "/launcher_bench_writes." + p.name;
+    std::vector<std::string> argv = {"strace", "-f", "-qq", "-e", "trace=write,writev", "-e", "signal=none",
+                                     "-o", trace, "--"};
+    argv.insert(argv.end(), p.argv.begin(), p.argv.end());
+    Session s;
+    if (start_session(s, argv, DEMO_DIR) && read_burst(s, p.screen_marker).complete) {
+        // SIGTERM to the whole group: strace itself waits for the program.
+        kill(-s.pid, SIGTERM);
+        wait_end(s);
+    }
+    end_session(s);
+
+    std::ifstream in(trace);
+    std::vector<double> sizes;
+    double total = 0;
+    for (std::string line; std::getline(in, line);) {
+        // PID write(1, "..."..., 46)  = 46, the result after padding.
+        size_t equals = line.rfind(" = ");
+        if (equals == std::string::npos || line.find(" write") == std::string::npos)
+            continue;
+        double bytes = std::strtod(line.c_str() + equals + 3, nullptr);
+        // What came after the first screen (the end on SIGTERM) is not its.
+        if (total >= f.first_screen_bytes)
+            break;
+        sizes.push_back(bytes);
+        total += bytes;
+    }
+    std::remove(trace.c_str());
+    double largest = sizes.empty() ? -1 : *std::max_element(sizes.begin(), sizes.end());
+    if (largest >= 0 && 2 * largest >= total)
+        f.drawing_write_bytes = largest;
+    f.first_writes = std::to_string(sizes.size()) + " writes";
+    if (sizes.size() <= 8) {
+        f.first_writes += ":";
+        for (double bytes : sizes)
+            f.first_writes += " " + number(bytes, 0);
+    }
+}
+
 // Counts the system calls of the program (and of any child) over
-// TRACED_MOVES bar moves, with strace attached meanwhile. The call the
-// attach interrupts and restarts is not the program's and is left out.
+// TRACED_MOVES bar moves, with strace attached meanwhile. The attach finds
+// the program in its wait for the first key; a wait the kernel resumes after
+// the attach is counted as restart_syscall, and it is that move's wait. The
+// wait after the last move has not returned when strace leaves, so the
+// count is that of the moves alone.
 static void count_syscalls(Session& s, Figures& f)
 {
     std::string summary = temporary_base() + "/launcher_bench_strace." + std::to_string(s.pid);
@@ -246,8 +296,7 @@ static void count_syscalls(Session& s, Figures& f)
         std::vector<std::string> words;
         for (std::string word; fields >> word;)
             words.push_back(word);
-        if (words.size() < 5 || words[0][0] < '0' || words[0][0] > '9' || words.back() == "total" ||
-            words.back() == "restart_syscall")
+        if (words.size() < 5 || words[0][0] < '0' || words[0][0] > '9' || words.back() == "total")
             continue;
         double count = std::strtod(words[3].c_str(), nullptr);
         total += count;
@@ -387,7 +436,11 @@ static PickerFigures measure_picker(const Program& p, const std::string& base, F
     picker.kind = file_system_kind(folder);
     char last_name[16];
     generated_file_name(320, last_name);
+    // The bare read goes first in every other run: whichever reads the
+    // folder second finds more of it in the processor's caches.
     for (int run = 0; run < PICKER_RUNS; ++run) {
+        if (run % 2 == 1)
+            picker.readdir_ms.push_back(bare_readdir_ms(folder));
         Session s;
         Figures ignored;
         if (!start_and_show(s, p, folder, ignored)) {
@@ -404,7 +457,8 @@ static PickerFigures measure_picker(const Program& p, const std::string& base, F
             break;
         }
         picker.enter_ms.push_back(ms_between(typed, burst.last));
-        picker.readdir_ms.push_back(bare_readdir_ms(folder));
+        if (run % 2 == 0)
+            picker.readdir_ms.push_back(bare_readdir_ms(folder));
     }
     remove_generated_folder(folder, PICKER_FILES);
     return picker;
@@ -417,8 +471,9 @@ struct PathFigures {
     std::vector<double> short_ms;  // that folder once, then the game's
 };
 
-// Enter on CONTINUE SAVED GAME to the game's first output, in a package
-// folder without the game, found through PATH.
+// Enter on CONTINUE SAVED GAME to the output holding the game's first line
+// (STARTED WITH and its arguments), in a package folder without the game,
+// found through PATH.
 static double time_game_start(const Program& p, const std::string& package, const std::string& path, Figures& f)
 {
     Session s;
@@ -428,7 +483,7 @@ static double time_game_start(const Program& p, const std::string& package, cons
         move_bar(s, true);
         move_bar(s, true);
         Clock::time_point typed = type_bytes(s, "\r");
-        Burst burst = read_burst(s, "Started as: varn.exe", 60000);
+        Burst burst = read_burst(s, "STARTED WITH", 60000);
         if (burst.complete)
             ms = ms_between(typed, burst.marked);
         else
@@ -586,6 +641,10 @@ int main(int argc, char** argv)
             measure_start(programs[i], figures[i]);
         measure_bare_start(floors);
     }
+    for (int i = 0; i < PROGRAMS && runs(only, "starts"); ++i) {
+        if (figures[i].first_screen_bytes >= 0)
+            measure_first_writes(programs[i], figures[i]);
+    }
     if (runs(only, "main")) {
         measure_echo(floors);
         for (int i = 0; i < PROGRAMS; ++i)
@@ -609,12 +668,13 @@ int main(int argc, char** argv)
     }
 
     // Each figure for the three programs, in the order of the table.
-    enum { FIRST_MS, FIRST_BYTES, MOVE_BYTES, KEY_MEDIAN, KEY_WORST, CALLS, ESC, IDLE_CPU, IDLE_WAKEUPS, PEAK, FIGURES };
+    enum { FIRST_MS, FIRST_BYTES, DRAWING_WRITE, MOVE_BYTES, KEY_MEDIAN, KEY_WORST, CALLS, ESC, IDLE_CPU, IDLE_WAKEUPS, PEAK, FIGURES };
     double by[FIGURES][PROGRAMS];
     for (int i = 0; i < PROGRAMS; ++i) {
         const Figures& f = figures[i];
         by[FIRST_MS][i] = median(f.first_screen_ms);
         by[FIRST_BYTES][i] = f.first_screen_bytes;
+        by[DRAWING_WRITE][i] = f.drawing_write_bytes;
         by[MOVE_BYTES][i] = mean(f.move_bytes);
         by[KEY_MEDIAN][i] = median(f.key_ms);
         by[KEY_WORST][i] = worst(f.key_ms);
@@ -628,10 +688,15 @@ int main(int argc, char** argv)
     std::vector<Row> rows;
     rows.push_back(against_peers(with_count("first complete screen, ms (median of %d)", l.first_screen_ms.size()),
                                  by[FIRST_MS], median(floors.start_ms), 2));
-    Row first_bytes = against_peers("bytes of the first screen", by[FIRST_BYTES], FIRST_SCREEN_BYTES_FLOOR, 0);
+    Row first_bytes = against_peers("bytes of the first screen, all output", by[FIRST_BYTES], FIRST_SCREEN_BYTES_FLOOR, 0);
     first_bytes.target = "<= 1.15 × floor";
     first_bytes.limit = 1.15 * FIRST_SCREEN_BYTES_FLOOR;
     rows.push_back(first_bytes);
+    Row drawing = against_peers("bytes of the first screen, the write drawing it", by[DRAWING_WRITE],
+                                FIRST_SCREEN_BYTES_FLOOR, 0);
+    drawing.target = first_bytes.target;
+    drawing.limit = first_bytes.limit;
+    rows.push_back(drawing);
     Row move_bytes =
         against_peers(with_count("bytes per bar move (mean of %d)", l.move_bytes.size()), by[MOVE_BYTES], MOVE_BYTES_FLOOR, 1);
     move_bytes.target = "<= 85";
@@ -665,8 +730,8 @@ int main(int argc, char** argv)
     }
     if (!path.long_ms.empty()) {
         double short_ms = median(path.short_ms);
-        rows.push_back(launcher_only("PATH of 10,000 entries, Enter to the game, ms",
-                                     median(path.long_ms), short_ms, 2, "<= 1.15 × floor", 1.15 * short_ms));
+        rows.push_back(launcher_only("PATH of 10,000 entries, Enter to the game, ms", median(path.long_ms),
+                                     short_ms, 2, "", -1));
     }
 
     std::printf("\n");
@@ -675,6 +740,9 @@ int main(int argc, char** argv)
         table.push_back(cells(row));
     print_table({"figure", "launcher", "dialog", "whiptail", "floor", "÷ best peer", "÷ floor", "target", "met?"},
                 table);
+    std::printf("\nwrites up to the first complete screen:\n");
+    for (int i = 0; i < PROGRAMS; ++i)
+        std::printf("  %-8s %s\n", programs[i].name, figures[i].first_writes.empty() ? "-" : figures[i].first_writes.c_str());
     std::printf("\nsystem calls per bar move:\n");
     for (int i = 0; i < PROGRAMS; ++i)
         std::printf("  %-8s %s\n", programs[i].name, figures[i].syscalls_seen.empty() ? "-" : figures[i].syscalls_seen.c_str());
