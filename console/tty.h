@@ -63,6 +63,10 @@ void handle_signals();
 // tty_device.cpp: takes the terminal again after a child or a stop: our
 // modes, whatever modes the other left put back, everything repainted.
 void retake_terminal();
+// Whether the program is in the background of its terminal (another group
+// holds the foreground), where a change of the terminal's modes would stop
+// it. Safe in a signal handler.
+bool in_background();
 
 // tty_screen.cpp: colours, cells and layout on the curses screen.
 void set_up_colours();

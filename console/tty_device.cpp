@@ -65,20 +65,45 @@ static void reset_modes()
     std::fflush(stdout);
 }
 
-// The constant string that puts a terminal back on the fatal path.
+// Appends a terminfo string to the restore string without its padding
+// ("$<2>", "$<5*/>"): only curses' output routine turns that into delays,
+// and the fatal path writes the bytes as they stand. Left out whole when it
+// does not fit.
+static void append_to_restore(const char* value)
+{
+    if (value == nullptr)
+        return;
+    char bytes[RESTORE_SIZE];
+    int length = 0;
+    for (const char* c = value; *c != 0; ++c) {
+        if (c[0] == '$' && c[1] == '<') {
+            const char* end = std::strchr(c, '>');
+            if (end != nullptr) {
+                c = end;
+                continue;
+            }
+        }
+        if (length >= RESTORE_SIZE)
+            return;
+        bytes[length++] = *c;
+    }
+    if (tty.restore_length + length >= RESTORE_SIZE)
+        return;
+    std::memcpy(tty.restore + tty.restore_length, bytes, static_cast<size_t>(length));
+    tty.restore_length += length;
+}
+
+// The constant string that puts a terminal back on the fatal path: normal
+// colours, the painted screen cleared where the terminal keeps no screen of
+// its own for the shell, the cursor shown, the shell's screen back.
 static void build_restore_string()
 {
-    const char* parts[] = {capability("sgr0"), capability("cnorm"), capability("rmcup")};
     tty.restore_length = 0;
-    for (const char* part : parts) {
-        if (part == nullptr)
-            continue;
-        int length = static_cast<int>(std::strlen(part));
-        if (tty.restore_length + length >= RESTORE_SIZE)
-            continue;
-        std::memcpy(tty.restore + tty.restore_length, part, static_cast<size_t>(length));
-        tty.restore_length += length;
-    }
+    append_to_restore(capability("sgr0"));
+    if (!tty.alternate_screen)
+        append_to_restore(capability("clear"));
+    append_to_restore(capability("cnorm"));
+    append_to_restore(capability("rmcup"));
 }
 
 // Ends the program before the terminal is taken, when it cannot run: one
@@ -89,6 +114,22 @@ static void build_restore_string()
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
     std::exit(1);
+}
+
+// Writes name into text (of size bytes) as a refusal quotes it: control
+// bytes shown as \x1b and the like, so that a hostile TERM cannot retitle or
+// recolour the terminal it is refused on.
+static void quote_name(const char* name, char* text, size_t size)
+{
+    size_t length = 0;
+    for (const char* c = name; *c != 0 && length + 5 < size; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == 0x7f)
+            length += static_cast<size_t>(std::snprintf(text + length, size - length, "\\x%02x", byte));
+        else
+            text[length++] = *c;
+    }
+    text[length] = 0;
 }
 
 // Ends the program unless it can run here: both standard input and output
@@ -103,21 +144,23 @@ static void check_terminal()
     if (name == nullptr || *name == 0)
         refuse("TERM is not set");
     char reason[200];
+    char quoted[120];
+    quote_name(name, quoted, sizeof quoted);
     int error = 0;
     if (setupterm(name, STDOUT_FILENO, &error) != OK) {
         if (error == -1)
-            std::snprintf(reason, sizeof reason, "no terminal database describes terminal type '%s'", name);
+            std::snprintf(reason, sizeof reason, "no terminal database describes terminal type '%s'", quoted);
         else if (error == 1)
-            std::snprintf(reason, sizeof reason, "terminal type '%s' is a hardcopy terminal", name);
+            std::snprintf(reason, sizeof reason, "terminal type '%s' is a hardcopy terminal", quoted);
         else
-            std::snprintf(reason, sizeof reason, "unknown terminal type '%s'", name);
+            std::snprintf(reason, sizeof reason, "unknown terminal type '%s'", quoted);
         refuse(reason);
     }
     const char* address = tigetstr("cup");
     bool addressable = address != nullptr && address != reinterpret_cast<const char*>(-1);
     del_curterm(cur_term);
     if (!addressable) {
-        std::snprintf(reason, sizeof reason, "terminal type '%s' cannot address the cursor", name);
+        std::snprintf(reason, sizeof reason, "terminal type '%s' cannot address the cursor", quoted);
         refuse(reason);
     }
 }
@@ -316,16 +359,40 @@ static bool holds_terminal()
     return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
+bool in_background()
+{
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground >= 0 && foreground != getpgrp();
+}
+
+// Sends a terminfo string at once, ahead of a change of modes or a stop.
+static void send_now(const char* name)
+{
+    putp_capability(capability(name));
+    std::fflush(stdout);
+}
+
 void device_stop_with_child()
 {
+    // The shell gets the terminal as a stop at the menu leaves it: its own
+    // screen, a visible cursor, its modes; the child's are kept for fg. What
+    // the child drew on the alternate screen may be lost (a curses child
+    // repaints on SIGCONT). Sent before the modes change, which waits for it.
     struct termios child_modes;
     bool have_child_modes = holds_terminal() && tcgetattr(STDIN_FILENO, &child_modes) == 0;
+    if (have_child_modes && tty.alternate_screen) {
+        send_now("rmcup");
+        send_now("cnorm");
+    }
     if (have_child_modes && tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
     struct sigaction saved;
     sigaction(SIGTSTP, nullptr, &saved);
     raise_default(SIGTSTP);
     sigaction(SIGTSTP, &saved, nullptr);
+    // Brought back to the foreground: the child goes on where it ran.
+    if (holds_terminal() && tty.alternate_screen)
+        send_now("smcup");
     if (have_child_modes && holds_terminal())
         tcsetattr(STDIN_FILENO, TCSADRAIN, &child_modes);
 }

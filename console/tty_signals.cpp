@@ -34,8 +34,13 @@ static const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPI
 // would repeat the fault, or lose it, so the handler restores and re-raises.
 // SIGXFSZ is raised by the very write that passed the file-size limit.
 static const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, SIGXFSZ};
-// Signals the device acts on without ending.
-static const int OTHER_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
+// Signals the device acts on without ending. SIGTTIN and SIGTTOU from
+// outside stop the launcher as SIGTSTP does, the terminal given back first.
+// They are taken even when the parent left them ignored: the kernel raises
+// them for a terminal call made from the background, and only a handler
+// learns of it (ignored, a read there fails and a change of modes goes
+// through onto the shell's terminal).
+static const int OTHER_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 // Each signal's disposition before we took it, by signal number.
 static struct sigaction previous[NSIG];
@@ -60,11 +65,12 @@ static bool output_writable()
 
 // Ends the process from a handler with what is safe there: the found modes
 // (which never wait for output), the constant restore string only when the
-// terminal takes output and is ours (not a child's), then the signal's
-// default action.
+// terminal takes output and is ours (not a child's, nor the shell's after a
+// stop: from the background a change of modes would stop the process right
+// here), then the signal's default action.
 [[noreturn]] static void end_now(int signal_number)
 {
-    if (tty.open && !tty.released) {
+    if (tty.open && !tty.released && !in_background()) {
         if (tty.restore_length > 0 && output_writable() &&
             write(STDOUT_FILENO, tty.restore, static_cast<size_t>(tty.restore_length)) < 0) {
             // Nothing more can be done for the screen.
@@ -82,9 +88,9 @@ static void on_resize(int)
     wake_loop();
 }
 
-static void on_stop(int)
+static void on_stop(int signal_number)
 {
-    stop_seen = 1;
+    stop_seen = signal_number;
     wake_loop();
 }
 
@@ -117,9 +123,13 @@ static void install(int signal_number, void (*handler)(int), struct sigaction* s
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // Only the ending signals cut a blocking call short; the others are
-    // acted on when the loop next wakes.
-    action.sa_flags = handler == on_resize || handler == on_stop || handler == on_continue ? SA_RESTART : 0;
+    // The ending signals cut a blocking call short; resizes, SIGTSTP and
+    // SIGCONT are acted on when the loop next wakes. SIGTTIN and SIGTTOU cut
+    // it short too: raised by the kernel for a terminal call made from the
+    // background, a restarted call would raise them again for ever; cut
+    // short, it fails and the loop stops as they ask.
+    bool restart = handler == on_resize || handler == on_continue || signal_number == SIGTSTP;
+    action.sa_flags = restart ? SA_RESTART : 0;
     sigaction(signal_number, &action, saved);
 }
 
@@ -133,6 +143,8 @@ void install_handlers()
         install(signal_number, on_fatal, &previous[signal_number]);
     install(SIGWINCH, on_resize, &previous[SIGWINCH]);
     install(SIGTSTP, on_stop, &previous[SIGTSTP]);
+    install(SIGTTIN, on_stop, &previous[SIGTTIN]);
+    install(SIGTTOU, on_stop, &previous[SIGTTOU]);
     install(SIGCONT, on_continue, &previous[SIGCONT]);
 }
 
@@ -158,6 +170,24 @@ void raise_default(int signal_number)
     raise(signal_number);
 }
 
+// Ends the process as the recorded ending signal asks, the terminal given
+// back first where it is still the launcher's.
+[[noreturn]] static void end_as_asked(int signal_number)
+{
+    // Giving the screen back writes; on a terminal that takes no output
+    // that would wait for ever.
+    if (!output_writable())
+        end_now(signal_number);
+    // Ended while stopped (the shell's kill sends SIGCONT after the signal):
+    // the stop gave the terminal back and the shell holds it; any terminal
+    // call from the background would stop the launcher again.
+    if (!in_background())
+        device_close();
+    // End the way the signal asks, so the parent sees what happened.
+    raise_default(signal_number);
+    std::_Exit(128 + signal_number);
+}
+
 void handle_signals()
 {
     if (tty.wake_pipe[0] >= 0) {
@@ -165,33 +195,39 @@ void handle_signals()
         while (read(tty.wake_pipe[0], drain, sizeof drain) > 0) {
         }
     }
-    if (ending_signal != 0) {
-        int signal_number = ending_signal;
-        // Giving the screen back writes; on a terminal that takes no output
-        // that would wait for ever.
-        if (!output_writable())
-            end_now(signal_number);
-        device_close();
-        // End the way the signal asks, so the parent sees what happened.
-        raise_default(signal_number);
-        std::_Exit(128 + signal_number);
-    }
-    if (stop_seen) {
-        stop_seen = 0;
-        // Suspend: hand the terminal back to the shell and stop; on resuming
-        // take it again.
-        attrset(A_NORMAL);
-        endwin();
-        raise_default(SIGTSTP);
-        install(SIGTSTP, on_stop, nullptr);
-        refresh();
-        continue_seen = 1;
-    }
-    if (continue_seen) {
+    if (ending_signal != 0)
+        end_as_asked(ending_signal);
+    while (stop_seen != 0 || continue_seen != 0) {
+        if (stop_seen != 0) {
+            // Suspend: hand the terminal back to the shell and stop with the
+            // signal that asked, so that the shell reports it; on resuming
+            // take the terminal again. From the background it is the shell's
+            // already, given back at the stop before.
+            int signal_number = stop_seen;
+            stop_seen = 0;
+            if (!in_background() && !isendwin()) {
+                attrset(A_NORMAL);
+                endwin();
+            }
+            raise_default(signal_number);
+            install(signal_number, on_stop, nullptr);
+            continue_seen = 1;
+            if (ending_signal != 0)
+                end_as_asked(ending_signal);
+        }
         // Continued after any stop, whoever sent it: whoever had the
         // terminal meanwhile may have left its own modes and screen.
+        // Continued in the background (bg), the terminal is the shell's:
+        // stop again, as the kernel stops a program that would change its
+        // modes there, until the shell brings the launcher back.
         continue_seen = 0;
+        if (in_background()) {
+            stop_seen = SIGTTOU;
+            continue;
+        }
         resize_seen = 0;
+        if (isendwin())
+            refresh();
         retake_terminal();
     }
     if (resize_seen) {

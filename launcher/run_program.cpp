@@ -319,12 +319,20 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     bool job = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
     // The child's group has the foreground, so Ctrl-C and Ctrl-\ reach it
     // alone; ignoring them here also covers a child started without one.
-    // SIGTSTP at its default lets the launcher stop with a stopped child.
-    // SIGCHLD at its default keeps the child's status for waitpid.
-    struct sigaction saved_int, saved_quit, saved_tstp, saved_chld;
+    // Ctrl-Z reaches the child alone too, and the launcher follows a stopped
+    // child into the stop itself (raising SIGTSTP at its default). A stop
+    // signal that reaches the launcher meanwhile was sent from outside, and
+    // would stop it alone, the child still holding the terminal and taking
+    // the shell's keys: ignored. Ignoring is enough, where passing it on to
+    // the child would need a handler of its own here; the child starts with
+    // all three at their defaults. SIGCHLD at its default keeps the child's
+    // status for waitpid.
+    struct sigaction saved_int, saved_quit, saved_tstp, saved_ttin, saved_ttou, saved_chld;
     hold_signal(SIGINT, true, &saved_int);
     hold_signal(SIGQUIT, true, &saved_quit);
-    hold_signal(SIGTSTP, false, &saved_tstp);
+    hold_signal(SIGTSTP, true, &saved_tstp);
+    hold_signal(SIGTTIN, true, &saved_ttin);
+    hold_signal(SIGTTOU, true, &saved_ttou);
     hold_signal(SIGCHLD, false, &saved_chld);
 
     pid_t child = fork();
@@ -354,6 +362,8 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
     sigaction(SIGTSTP, &saved_tstp, nullptr);
+    sigaction(SIGTTIN, &saved_ttin, nullptr);
+    sigaction(SIGTTOU, &saved_ttou, nullptr);
     sigaction(SIGCHLD, &saved_chld, nullptr);
     console_reclaim();
     return result;

@@ -482,8 +482,11 @@ TEST_F(ProgramStart, LauncherIgnoresInterruptAndQuitWhileTheChildRuns)
     sigaction(SIGQUIT, &old_quit, nullptr);
 }
 
-TEST_F(ProgramStart, LauncherLetsCtrlZStopItWithTheChild)
+TEST_F(ProgramStart, LauncherIgnoresStopsSentToItWhileTheChildRuns)
 {
+    // Ctrl-Z reaches the child's group; a stop signal reaching the launcher
+    // meanwhile came from outside and would stop it alone, the child keeping
+    // the terminal. The launcher stops with a stopped child by its own call.
     if (!fs::exists("/proc/self/status"))
         GTEST_SKIP() << "no /proc to read the launcher's dispositions from";
     // The child copies the launcher's ignored and caught signal masks.
@@ -491,13 +494,16 @@ TEST_F(ProgramStart, LauncherLetsCtrlZStopItWithTheChild)
                 "while read key value; do case $key in SigIgn:|SigCgt:) echo $key $value;; esac; "
                 "done < /proc/$PPID/status > status; exit 3"));
     struct sigaction old_tstp = set_action(SIGTSTP, count_signal);
+    struct sigaction old_ttin = set_action(SIGTTIN, count_signal);
     // An ignored SIGCHLD would make the kernel discard the status.
     struct sigaction old_chld = set_action(SIGCHLD, SIG_IGN);
 
     EXPECT_EQ(run_program("varn.exe"), 3);
     EXPECT_EQ(current_handler(SIGTSTP), count_signal);
+    EXPECT_EQ(current_handler(SIGTTIN), count_signal);
     EXPECT_EQ(current_handler(SIGCHLD), SIG_IGN);
     sigaction(SIGTSTP, &old_tstp, nullptr);
+    sigaction(SIGTTIN, &old_ttin, nullptr);
     sigaction(SIGCHLD, &old_chld, nullptr);
 
     unsigned long long ignored = 0, caught = 0;
@@ -507,7 +513,8 @@ TEST_F(ProgramStart, LauncherLetsCtrlZStopItWithTheChild)
     auto bit = [](int signal_number) { return 1ULL << (signal_number - 1); };
     EXPECT_NE(ignored & bit(SIGINT), 0u);
     EXPECT_NE(ignored & bit(SIGQUIT), 0u);
-    EXPECT_EQ((ignored | caught) & bit(SIGTSTP), 0u) << "SIGTSTP at its default";
+    for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU})
+        EXPECT_NE(ignored & bit(stop), 0u) << "stop " << stop << " ignored";
     EXPECT_EQ((ignored | caught) & bit(SIGCHLD), 0u) << "SIGCHLD at its default";
 }
 

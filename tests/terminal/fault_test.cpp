@@ -298,13 +298,18 @@ TEST_F(FaultSession, SuspendAndResumeWhileAChildRuns)
     tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
     ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe"));
     // Ctrl-Z stops the child and the launcher together, as one job: the
-    // shell has its modes back meanwhile.
+    // shell has its screen, cursor and modes back meanwhile, as after a
+    // stop at the menu.
     tmux_send_keys(&session, "C-z");
     ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << tmux_capture(&session);
     EXPECT_EQ(read_file(dir + "/.stopped"), read_file(dir + "/.before"));
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
+    EXPECT_NE(tmux_capture(&session).find("SHELL-BEFORE"), std::string::npos) << tmux_capture(&session);
     tmux_send_keys(&session, "Enter");
-    // Both go on: the child has the terminal (and its own modes) again and
-    // takes the next key, the launcher none of it.
+    // Both go on: the child on the alternate screen where it ran, with the
+    // terminal (and its own modes) again, and takes the next key, the
+    // launcher none of it.
+    EXPECT_TRUE(poll_until([&] { return tmux_format(&session, "#{alternate_on}") == "1"; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     tmux_send_keys(&session, "x");
     EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);

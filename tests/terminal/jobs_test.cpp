@@ -72,17 +72,29 @@ TEST_F(JobSession, EveryEndingSignalAtTheMenuAndInThePickerGivesTheTerminalBack)
 
 TEST_F(JobSession, ContinuedAfterAnyStopTheLauncherRetakesTheTerminal)
 {
+    // The launcher stops with the signal sent, so that the shell reports
+    // it; all but SIGSTOP are caught, and the terminal is given back first.
     // The shell takes the terminal while the launcher is stopped and leaves
     // it cooked and echoing; on fg the launcher must take its modes again
     // and repaint what the shell wrote over.
-    for (const char* stop : {"STOP", "TTIN", "TTOU", "TSTP"}) {
+    struct Stop {
+        const char* signal;
+        int number;
+    };
+    for (const Stop& s : {Stop{"STOP", SIGSTOP}, Stop{"TTIN", SIGTTIN}, Stop{"TTOU", SIGTTOU}, Stop{"TSTP", SIGTSTP}}) {
+        const char* stop = s.signal;
         make_package();
         start("", true);
         tmux_send_bytes(&session, DOWN);
         ASSERT_TRUE(wait_bar_on(1));
         std::string moved = settled_screen();
         signal_launcher(stop);
-        ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << stop << "\n" << tmux_capture(&session);
+        ASSERT_TRUE(tmux_wait_for(&session, "STOPPED " + std::to_string(128 + s.number))) << stop << "\n"
+                                                                                        << tmux_capture(&session);
+        if (s.number != SIGSTOP) {
+            EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01") << stop;
+            EXPECT_EQ(read_file(dir + "/.stopped"), read_file(dir + "/.before")) << stop;
+        }
         shell_output("stty sane -F " + pane_tty());
         shell_output("printf 'WRITTEN WHILE STOPPED' > " + pane_tty());
         tmux_send_keys(&session, "Enter");
@@ -94,6 +106,33 @@ TEST_F(JobSession, ContinuedAfterAnyStopTheLauncherRetakesTheTerminal)
         tmux_send_bytes(&session, UP + UP);
         EXPECT_TRUE(wait_screen(title_screen)) << stop;
         quit_and_check(std::string("after SIG") + stop + " and fg");
+        end_session();
+    }
+}
+
+TEST_F(JobSession, EndedWhileStoppedTheLauncherEndsAtOnceInTheBackground)
+{
+    // A shell's kill of a stopped job sends SIGCONT after the signal: the
+    // launcher runs in the background, where the terminal is the shell's.
+    // It must end there as the signal asks without touching the terminal (a
+    // change of modes from there would stop it again); the shell learns its
+    // status when it next looks (fg).
+    struct Case {
+        const char* signal;
+        const char* status;
+    };
+    for (const Case& c : {Case{"TERM", "143"}, Case{"HUP", "129"}, Case{"SEGV", "139"}}) {
+        std::string what = std::string("SIG") + c.signal + " while stopped";
+        make_package();
+        start("", true);
+        tmux_send_keys(&session, "C-z");
+        ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << what << "\n" << tmux_capture(&session);
+        std::string pid = launcher_pid();
+        shell_output("kill -" + std::string(c.signal) + " " + pid + "; kill -CONT " + pid);
+        EXPECT_TRUE(poll_until([&] { return shell_output("ps -o stat= -p " + pid).substr(0, 1) == "Z"; }, 3000))
+            << what << ": " << shell_output("ps -o stat= -p " + pid);
+        tmux_send_keys(&session, "Enter");
+        expect_terminal_given_back(c.status, what);
         end_session();
     }
 }
@@ -198,17 +237,47 @@ TEST_F(JobSession, AChildThatStopsItselfStopsTheLauncherWithIt)
         make_package("", true);
         start("MISBEHAVE=stop-self ", job_control);
         tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
-        ASSERT_TRUE(tmux_wait_for(&session, "STOPPING MYSELF")) << tmux_capture(&session);
+        ASSERT_TRUE(child_ran());
         if (job_control) {
             ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << tmux_capture(&session);
-            // The shell has its own modes while the job is stopped.
+            // The shell has its own modes, screen and cursor while the job
+            // is stopped.
             EXPECT_EQ(read_file(dir + "/.stopped"), read_file(dir + "/.before"));
+            EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
+            EXPECT_NE(tmux_capture(&session).find("SHELL-BEFORE"), std::string::npos) << tmux_capture(&session);
             tmux_send_keys(&session, "Enter");
         }
         ASSERT_TRUE(tmux_wait_for(&session, "WAITING FOR A KEY")) << job_control << "\n" << tmux_capture(&session);
+        // The child goes on on the alternate screen, where it ran.
+        EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "1") << job_control;
         tmux_send_keys(&session, "x");
         EXPECT_TRUE(wait_screen(title_screen)) << job_control << "\n" << tmux_capture(&session);
         quit_and_check(job_control ? "stopped itself under job control" : "stopped itself");
+        end_session();
+    }
+}
+
+TEST_F(JobSession, AStopSentToTheLauncherWhileAChildRunsLeavesBothRunning)
+{
+    // Ctrl-Z reaches the child's group; a stop signal the launcher gets
+    // while the child holds the terminal came from outside. Stopped alone,
+    // the launcher would leave the child reading the shell's keys.
+    for (const char* stop : {"TSTP", "TTIN", "TTOU"}) {
+        make_package();
+        start("", true);
+        tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << stop << "\n" << tmux_capture(&session);
+        std::string pid = launcher_pid();
+        signal_launcher(stop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_NE(shell_output("ps -o stat= -p " + pid).substr(0, 1), "T") << stop;
+        EXPECT_EQ(tmux_capture(&session).find("STOPPED"), std::string::npos) << stop << "\n"
+                                                                             << tmux_capture(&session);
+        // The child still has its key, and the launcher the menu after.
+        tmux_send_keys(&session, "x");
+        EXPECT_TRUE(wait_screen(title_screen)) << stop << "\n" << tmux_capture(&session);
+        tmux_send_bytes(&session, DOWN);
+        EXPECT_TRUE(wait_bar_on(1)) << stop << "\n" << tmux_capture(&session);
         end_session();
     }
 }

@@ -90,8 +90,8 @@ struct LauncherSession : ::testing::Test {
     // shell that records the terminal's modes before and after and the exit
     // status. With job_control the shell is one a person would have: Ctrl-Z
     // stops the launcher and gives the shell the terminal, which records the
-    // modes it finds in .stopped, prints STOPPED, waits for a line and brings
-    // the launcher back with fg.
+    // modes it finds in .stopped, prints STOPPED and the stopped job's
+    // status, waits for a line and brings the launcher back with fg.
     void start(const std::string& prefix = "", bool job_control = false)
     {
         std::string script = job_control ? "set -m; " : "trap true INT; ";
@@ -100,7 +100,7 @@ struct LauncherSession : ::testing::Test {
         // shell takes its own again, as an interactive one does, so that its
         // read waits for the line even after a stop nobody could catch.
         if (job_control)
-            script += "; stty -g > .stopped; echo STOPPED; stty \"$(cat .before)\"; read line; fg";
+            script += "; stopped=$?; stty -g > .stopped; echo STOPPED $stopped; stty \"$(cat .before)\"; read line; fg";
         script += "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
         ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);

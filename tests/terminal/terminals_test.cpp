@@ -49,18 +49,26 @@ struct Terminals : LauncherSession, ::testing::WithParamInterface<TerminalCase> 
             }
         }
     }
+
+    // Starts the launcher in the case's terminal and locale, in a shell
+    // that records the modes before and after and the exit status.
+    void start_in_terminal()
+    {
+        const TerminalCase& c = GetParam();
+        make_package();
+        std::string script = std::string("trap true INT; echo SHELL-BEFORE; stty -g > .before; ") +
+                             (c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER +
+                             "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir, c.term));
+        ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+        settled_screen();
+    }
 };
 
 TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
 {
     const TerminalCase& c = GetParam();
-    make_package();
-    std::string script = std::string("trap true INT; echo SHELL-BEFORE; stty -g > .before; ") +
-                         (c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER +
-                         "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
-    ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir, c.term));
-    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
-    settled_screen();
+    ASSERT_NO_FATAL_FAILURE(start_in_terminal());
     auto rows = screen();
     ASSERT_GE(rows.size(), 25u);
     for (auto& row : rows)
@@ -124,6 +132,23 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     expect_no_painted_cell("after QUIT");
 }
 
+TEST_P(Terminals, ACrashGivesTheTerminalBackInItsOwnStrings)
+{
+    // The fatal path writes one string built at start from the terminal's
+    // description: no padding may show as text, and where there is no
+    // alternate screen the painted menu must not stay behind.
+    ASSERT_NO_FATAL_FAILURE(start_in_terminal());
+    shell_output("kill -SEGV " + launcher_pid());
+    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 139")) << tmux_capture(&session);
+    EXPECT_TRUE(poll_until([&] { return !read_file(dir + "/.after").empty(); }, 2000));
+    EXPECT_EQ(read_file(dir + "/.before"), read_file(dir + "/.after"));
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
+    std::string shown = tmux_capture(&session);
+    EXPECT_EQ(shown.find("$<"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("BEGIN NEW GAME"), std::string::npos) << shown;
+    expect_no_painted_cell("after a crash");
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Terminals,
                          ::testing::Values(TerminalCase{"xterm-256color", true, 16, true},
                                            TerminalCase{"xterm-256color", false, 16, true},
@@ -185,6 +210,9 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
         {"TERM empty", "TERM= ", "", "TERM is not set"},
         {"unknown terminal", "TERM=no-such-terminal ", "", "unknown terminal type 'no-such-terminal'"},
         {"no cursor addressing", "TERM=dumb ", "", "terminal type 'dumb' cannot address the cursor"},
+        // Quoted as text: raw, it would retitle the terminal and turn it red.
+        {"control bytes in TERM", "TERM=\"$(printf '\\033]2;PWNED\\007\\033[31mred\\177')\" ", "",
+         "unknown terminal type '\\x1b]2;PWNED\\x07\\x1b[31mred\\x7f'"},
     };
     for (const Case& c : cases) {
         make_package();
