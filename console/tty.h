@@ -32,6 +32,7 @@ struct TtyState {
     bool shown_valid;                 // shown[] matches what the terminal displays
     unsigned char shown[SCREEN_BYTES];  // cells as last sent
     bool cursor_shown;                // whether the terminal's cursor is visible
+    bool cursor_hides;                // the terminal can make its cursor invisible (civis)
     int colours;                      // 16, 8, or 0 for a monochrome terminal
     bool utf8;                        // the locale's character set is UTF-8
     bool alternate_screen;            // the terminal keeps the shell's screen apart

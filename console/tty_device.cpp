@@ -256,6 +256,7 @@ void device_open()
     }
     const char* alternate = tigetstr("smcup");
     tty.alternate_screen = alternate != nullptr && alternate != reinterpret_cast<const char*>(-1) && *alternate != 0;
+    tty.cursor_hides = capability("civis") != nullptr;
     set_up_colours();
     set_up_glyphs();
     build_restore_string();

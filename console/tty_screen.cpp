@@ -315,9 +315,15 @@ bool present(bool force)
     }
     if (changed || force) {
         // A hidden cursor stays where the last cell left it, which saves a
-        // cursor move on every update; a shown one stands at the corner.
-        leaveok(stdscr, tty.cursor_shown ? FALSE : TRUE);
-        move(tty.origin_row, tty.origin_column);
+        // cursor move on every update; a shown one stands at the corner. A
+        // terminal that cannot hide its cursor (vt100) has it parked in the
+        // screen's last cell, away from the text, rather than after it.
+        bool park = !tty.cursor_shown && !tty.cursor_hides;
+        leaveok(stdscr, tty.cursor_shown || park ? FALSE : TRUE);
+        if (park)
+            move(tty.origin_row + SCREEN_ROWS - 1, tty.origin_column + SCREEN_COLUMNS - 1);
+        else
+            move(tty.origin_row, tty.origin_column);
         refresh();
     }
     return changed;

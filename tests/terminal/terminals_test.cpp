@@ -111,6 +111,10 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     EXPECT_TRUE(bar_shown_on(0)) << tmux_capture(&session, true);
     tmux_send_bytes(&session, DOWN);
     EXPECT_TRUE(poll_until([&] { return bar_shown_on(1); }, 5000)) << tmux_capture(&session, true);
+    // No cursor shows, or, where the terminal cannot hide it (vt100), it
+    // stands in the screen's last cell, away from the text.
+    std::string cursor = tmux_format(&session, "#{cursor_flag} #{cursor_x},#{cursor_y}");
+    EXPECT_TRUE(cursor.rfind("0 ", 0) == 0 || cursor == "1 79,24") << cursor;
 
     // A child starts in the terminal's own colours: the stand-in clears
     // its screen, which paints every cell in the colours it was given.
