@@ -29,5 +29,8 @@ void device_reclaim();
 // While a child runs and has stopped (Ctrl-Z, or it stopped itself): keeps
 // the child's terminal modes, gives the terminal the modes it was found with,
 // and stops the program itself, so that the player's shell sees one stopped
-// job. Returns once the program is continued, the child's modes put back.
-void device_stop_with_child();
+// job. Returns once the program is continued, the child's modes put back
+// when it holds the terminal again: 0, or the ending signal that came
+// meanwhile (the job is to end), or -1 when the stop did not take (an
+// orphaned group: nobody could ever continue it).
+int device_stop_with_child();

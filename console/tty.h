@@ -23,6 +23,8 @@ struct TtyState {
     bool released;                    // a child has the terminal (release to reclaim)
     bool dec_modes;                   // the terminal speaks the DEC private modes (mouse, paste...)
     bool have_found_modes;            // found_modes is valid (input is a terminal)
+    bool have_child_modes;            // child_modes holds a stopped child's modes, for fg
+    struct termios child_modes;       // the terminal's modes as a stopped child left them
     struct termios found_modes;       // the terminal's modes when we took it
     int term_rows, term_columns;      // the terminal's size
     int origin_row, origin_column;    // where cell (0, 0) of the screen stands

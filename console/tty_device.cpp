@@ -117,17 +117,24 @@ static void build_restore_string()
 }
 
 // Writes name into text (of size bytes) as a refusal quotes it: control
-// bytes shown as \x1b and the like, so that a hostile TERM cannot retitle or
-// recolour the terminal it is refused on.
+// bytes, C1 controls included, and every other byte above ASCII (no
+// terminal type has one) shown as \x1b and the like, so that a hostile TERM
+// cannot retitle or recolour the terminal it is refused on. A name too long
+// for text ends in "...".
 static void quote_name(const char* name, char* text, size_t size)
 {
     size_t length = 0;
-    for (const char* c = name; *c != 0 && length + 5 < size; ++c) {
+    const char* c = name;
+    for (; *c != 0 && length + 8 < size; ++c) {
         unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 || byte == 0x7f)
+        if (byte < 0x20 || byte >= 0x7f)
             length += static_cast<size_t>(std::snprintf(text + length, size - length, "\\x%02x", byte));
         else
             text[length++] = *c;
+    }
+    if (*c != 0) {
+        std::memcpy(text + length, "...", 3);
+        length += 3;
     }
     text[length] = 0;
 }
@@ -337,6 +344,15 @@ void device_reclaim()
     if (!tty.open)
         return;
     tty.released = false;
+    // The child ended while the shell holds the terminal (the job was to
+    // end, or nobody can continue it): act on that as the input loop would,
+    // stopping until the shell brings the program back, or ending.
+    if (in_background() || ending_signal != 0) {
+        if (ending_signal == 0)
+            stop_seen = SIGTTOU;
+        handle_signals();
+        return;
+    }
     retake_terminal();
 }
 
@@ -373,27 +389,37 @@ static void send_now(const char* name)
     std::fflush(stdout);
 }
 
-void device_stop_with_child()
+int device_stop_with_child()
 {
     // The shell gets the terminal as a stop at the menu leaves it: its own
-    // screen, a visible cursor, its modes; the child's are kept for fg. What
-    // the child drew on the alternate screen may be lost (a curses child
-    // repaints on SIGCONT). Sent before the modes change, which waits for it.
-    struct termios child_modes;
-    bool have_child_modes = holds_terminal() && tcgetattr(STDIN_FILENO, &child_modes) == 0;
-    if (have_child_modes && tty.alternate_screen) {
-        send_now("rmcup");
+    // screen, a visible cursor, its modes; the child's are kept for fg (also
+    // across a bg in between, when the job stops again without the
+    // terminal). What the child drew on the alternate screen may be lost (a
+    // curses child repaints on SIGCONT). Sent before the modes change, which
+    // waits for it.
+    if (holds_terminal()) {
+        tty.have_child_modes = tcgetattr(STDIN_FILENO, &tty.child_modes) == 0;
+        if (tty.alternate_screen)
+            send_now("rmcup");
         send_now("cnorm");
+        if (tty.have_found_modes)
+            tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
     }
-    if (have_child_modes && tty.have_found_modes)
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
     struct sigaction saved;
     sigaction(SIGTSTP, nullptr, &saved);
+    continue_seen = 0;
     raise_default(SIGTSTP);
     sigaction(SIGTSTP, &saved, nullptr);
+    bool continued = continue_seen != 0;
     // Brought back to the foreground: the child goes on where it ran.
-    if (holds_terminal() && tty.alternate_screen)
-        send_now("smcup");
-    if (have_child_modes && holds_terminal())
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &child_modes);
+    if (holds_terminal()) {
+        if (tty.alternate_screen)
+            send_now("smcup");
+        if (tty.have_child_modes)
+            tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.child_modes);
+        tty.have_child_modes = false;
+    }
+    if (ending_signal != 0)
+        return ending_signal;
+    return continued ? 0 : -1;
 }

@@ -284,7 +284,10 @@ static bool present_notice(bool force)
     }
     erase();
     draw_notice();
-    leaveok(stdscr, TRUE);
+    // A cursor the terminal cannot hide stands in its last cell.
+    leaveok(stdscr, tty.cursor_hides ? TRUE : FALSE);
+    if (!tty.cursor_hides)
+        move(tty.term_rows - 1, tty.term_columns - 1);
     refresh();
     tty.notice_shown = true;
     return true;

@@ -209,8 +209,14 @@ void handle_signals()
                 attrset(A_NORMAL);
                 endwin();
             }
+            continue_seen = 0;
             raise_default(signal_number);
             install(signal_number, on_stop, nullptr);
+            // A stop that did not take while the shell holds the terminal:
+            // the group is orphaned (its shell is gone) and nobody can bring
+            // it back to the foreground. End as a hang-up, never spin.
+            if (continue_seen == 0 && in_background())
+                end_as_asked(SIGHUP);
             continue_seen = 1;
             if (ending_signal != 0)
                 end_as_asked(ending_signal);

@@ -242,29 +242,39 @@ static void give_terminal(pid_t group)
 // player's shell sees one stopped job. With the terminal the launcher's, the
 // launcher was itself stopped and continued meanwhile, and its shell handed
 // the terminal to it: the child, stopped reading or writing it, only needs
-// it back. With the terminal the shell's (the job was continued in the
-// background), the launcher stops again until the shell brings it back.
-// The child goes on afterwards, in the foreground when the launcher has it.
-static void continue_stopped_child(pid_t child, bool job)
+// it back. Continued in the background (bg), the two stop again until the
+// shell brings the job back; an ending signal meanwhile ends the child's
+// group too, the job ending as one. The child goes on afterwards, in the
+// foreground when the launcher has it. Returns whether the launcher holds
+// its terminal (else the shell does, and it must not be taken).
+static bool continue_stopped_child(pid_t child, bool job)
 {
+    bool holds = true;
     if (job) {
         pid_t foreground = tcgetpgrp(STDIN_FILENO);
         if (foreground == child)
             give_terminal(getpgrp());
-        if (foreground != getpgrp())
-            device_stop_with_child();
-        if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+        bool stop = foreground != getpgrp();
+        while (stop) {
+            int outcome = device_stop_with_child();
+            if (outcome > 0)
+                kill(-child, outcome);
+            stop = outcome == 0 && tcgetpgrp(STDIN_FILENO) != getpgrp();
+        }
+        holds = tcgetpgrp(STDIN_FILENO) == getpgrp();
+        if (holds)
             give_terminal(child);
     } else {
         device_stop_with_child();
     }
     kill(-child, SIGCONT);
+    return holds;
 }
 
 // The parent's side: learns whether the exec succeeded, then waits for the
 // end, seeing stops too. Signals the console's device records (a resize,
 // SIGCONT after a stop) interrupt the calls; they are simply made again.
-static int wait_child(pid_t child, int report, bool job)
+static int wait_child(pid_t child, int report, bool job, bool* holds)
 {
     int failure = 0;
     ssize_t got;
@@ -278,7 +288,7 @@ static int wait_child(pid_t child, int report, bool job)
         if (ended < 0 && errno == EINTR)
             continue;
         if (ended == child && WIFSTOPPED(status)) {
-            continue_stopped_child(child, job);
+            *holds = continue_stopped_child(child, job);
             continue;
         }
         break;
@@ -346,8 +356,11 @@ int run_program(const char* name, const char* arg1, const char* arg2)
         setpgid(child, child);
         if (job)
             give_terminal(child);
-        result = wait_child(child, report[0], job);
-        if (job) {
+        // Whether the launcher holds its terminal, for the child to give
+        // back; not when a stop left it to the shell.
+        bool holds = true;
+        result = wait_child(child, report[0], job, &holds);
+        if (job && holds) {
             give_terminal(getpgrp());
             // Whatever the child left in its group, now in the background,
             // is stopped by the kernel when it next begins a read of the

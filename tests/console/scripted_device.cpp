@@ -76,9 +76,10 @@ void device_reclaim()
     ++scripted.reclaims;
 }
 
-void device_stop_with_child()
+int device_stop_with_child()
 {
     ++scripted.stops;
+    return 0;
 }
 
 unsigned char char_at(int column, int row)

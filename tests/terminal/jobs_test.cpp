@@ -137,6 +137,58 @@ TEST_F(JobSession, EndedWhileStoppedTheLauncherEndsAtOnceInTheBackground)
     }
 }
 
+TEST_F(JobSession, ContinuedInTheBackgroundWithAChildTheJobStopsAgain)
+{
+    // Ctrl-Z during a game, then bg (SIGCONT to the launcher's group while
+    // the shell keeps the terminal): the job stops again, the game not
+    // continued behind the shell's back and the terminal not taken from
+    // it, until fg brings both back.
+    make_package();
+    write_file(dir + "/mapgen.exe", "#!/bin/sh\necho WORKING\nsleep 1\necho DONE > .child-done\n");
+    shell_output("chmod +x " + dir + "/mapgen.exe");
+    start("", true);
+    tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+    ASSERT_TRUE(tmux_wait_for(&session, "WORKING")) << tmux_capture(&session);
+    tmux_send_keys(&session, "C-z");
+    ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << tmux_capture(&session);
+    std::string pid = launcher_pid();
+    shell_output("kill -CONT " + pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(read_file(dir + "/.child-done").empty()) << "the game went on in the background";
+    EXPECT_TRUE(poll_until([&] { return shell_output("ps -o stat= -p " + pid).substr(0, 1) == "T"; }, 3000))
+        << shell_output("ps -o stat= -p " + pid);
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
+    // The shell still has the terminal: its read takes the line, then fg.
+    tmux_send_keys(&session, "Enter");
+    EXPECT_TRUE(poll_until([&] { return !read_file(dir + "/.child-done").empty(); }, 5000));
+    EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
+    quit_and_check("after bg and fg while a game ran");
+}
+
+TEST_F(JobSession, KilledWhileStoppedWithAChildTheJobEndsAsOne)
+{
+    // The shell's kill of the stopped job (the signal, then SIGCONT) ends
+    // the game and the launcher together, without either touching the
+    // terminal the shell holds.
+    make_package();
+    start("", true);
+    tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+    ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << tmux_capture(&session);
+    std::string pid = launcher_pid();
+    std::string child = shell_output("pgrep -P " + pid);
+    while (!child.empty() && child.back() == '\n')
+        child.pop_back();
+    ASSERT_FALSE(child.empty());
+    tmux_send_keys(&session, "C-z");
+    ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << tmux_capture(&session);
+    shell_output("kill -TERM " + pid + "; kill -CONT " + pid);
+    EXPECT_TRUE(poll_until([&] { return shell_output("ps -o stat= -p " + pid).substr(0, 1) == "Z"; }, 3000))
+        << shell_output("ps -o stat= -p " + pid);
+    EXPECT_TRUE(launcher_gone(child, 3000)) << shell_output("ps -o stat= -p " + child);
+    tmux_send_keys(&session, "Enter");
+    expect_terminal_given_back("143", "SIGTERM to a job stopped with a game");
+}
+
 // ------------------------------------------------------------ children's modes
 
 TEST_F(JobSession, ModesAChildLeavesArePutBackAtTheMenuAndAfterQuit)

@@ -217,6 +217,10 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
         // Quoted as text: raw, it would retitle the terminal and turn it red.
         {"control bytes in TERM", "TERM=\"$(printf '\\033]2;PWNED\\007\\033[31mred\\177')\" ", "",
          "unknown terminal type '\\x1b]2;PWNED\\x07\\x1b[31mred\\x7f'"},
+        // C1 controls too (0x9b is CSI to an 8-bit terminal), and any other
+        // byte above ASCII.
+        {"C1 bytes in TERM", "TERM=\"$(printf '\\2332J\\303\\251')\" ", "",
+         "unknown terminal type '\\x9b2J\\xc3\\xa9'"},
     };
     for (const Case& c : cases) {
         make_package();
