@@ -163,8 +163,7 @@ static void check_terminal()
             std::snprintf(reason, sizeof reason, "unknown terminal type '%s'", quoted);
         refuse(reason);
     }
-    const char* address = tigetstr("cup");
-    bool addressable = address != nullptr && address != reinterpret_cast<const char*>(-1);
+    bool addressable = capability("cup") != nullptr;
     del_curterm(cur_term);
     if (!addressable) {
         std::snprintf(reason, sizeof reason, "terminal type '%s' cannot address the cursor", quoted);
@@ -261,8 +260,8 @@ void device_open()
         tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
         def_prog_mode();
     }
-    const char* alternate = tigetstr("smcup");
-    tty.alternate_screen = alternate != nullptr && alternate != reinterpret_cast<const char*>(-1) && *alternate != 0;
+    const char* alternate = capability("smcup");
+    tty.alternate_screen = alternate != nullptr && *alternate != 0;
     tty.cursor_hides = capability("civis") != nullptr;
     set_up_colours();
     set_up_glyphs();

@@ -77,33 +77,11 @@ TEST_F(InputSession, KeysTypedWhileTheTerminalIsTooSmallStartNothing)
     quit_and_check("after keys typed while too small");
 }
 
-// The probe, for the key words themselves.
+// The probe, for a screen that polls.
 struct ProbeInput : ::testing::Test {
     TmuxSession session;
     void TearDown() override { tmux_stop(&session); }
 };
-
-TEST_F(ProbeInput, EscWithAnotherKeyInOneWrite)
-{
-    struct Case {
-        const char* name;
-        std::string bytes;
-        const char* words;  // as the probe shows them
-    };
-    const Case cases[] = {
-        {"Esc and Enter", "\x1b\r", "011B  1C0D"},
-        {"Esc and Tab, Esc and Backspace", "\x1b\t\x1b\x7f", "011B  0F09  011B  0E08"},
-        {"Esc Esc", "\x1b\x1b", "011B  011B"},
-        {"Alt-A, Alt-1, Alt with a key that has no Alt word", "\x1b" "a\x1b" "1\x1b;b", "1E00  7800  3062"},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(tmux_start(&session, 80, 25, PROBE " keys"));
-        ASSERT_TRUE(tmux_wait_for(&session, "KEYS"));
-        tmux_send_bytes(&session, c.bytes);
-        EXPECT_TRUE(tmux_wait_for(&session, c.words, 3000)) << c.name << "\n" << tmux_capture(&session);
-        tmux_stop(&session);
-    }
-}
 
 TEST_F(ProbeInput, AScreenThatPollsIsNeverHeldUp)
 {

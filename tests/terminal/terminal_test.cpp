@@ -95,6 +95,11 @@ TEST_F(ProbeSession, DecodesRealKeySequences)
         {"letters", "aZ1", "1E61  2C5A  0231"},
         {"UTF-8 to code page 437", "\xc3\xa9\xe2\x95\x94", "0082  00C9"},
         {"unknown sequence dropped", "\x1b[99~a", "1E61"},
+        // Esc and another key in one write: two keys, or the Alt word.
+        {"Esc and Enter", "\x1b\r", "011B  1C0D"},
+        {"Esc and Tab, Esc and Backspace", "\x1b\t\x1b\x7f", "011B  0F09  011B  0E08"},
+        {"Esc Esc", "\x1b\x1b", "011B  011B"},
+        {"Alt-A, Alt-1, Alt with a key that has no Alt word", "\x1b" "a\x1b" "1\x1b;b", "1E00  7800  3062"},
     };
     for (const KeyCase& c : cases) {
         ASSERT_TRUE(tmux_start(&session, 80, 25, PROBE " keys"));
