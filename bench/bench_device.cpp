@@ -1,8 +1,8 @@
 // A console device for the benchmarks: nothing is shown, and every wait for
 // a key is answered at once with Enter, as a player who accepts whatever
 // comes up, so that a control runs to its end without a terminal.
-#include "console/console.h"
-#include "console/device.h"
+#include <varn/console/console.h>
+#include <varn/console/device.h>
 
 void device_open()
 {

@@ -14,9 +14,9 @@
 // at the end (bench_files.h names them).
 #include "bench/bench_files.h"
 #include "bench/figures.h"
-#include "console/console.h"
-#include "controls/dir_search.h"
-#include "controls/file_picker.h"
+#include <varn/console/console.h>
+#include <varn/controls/dir_search.h>
+#include <varn/controls/file_picker.h>
 
 #include <chrono>
 #include <cstdio>

@@ -17,7 +17,7 @@ install(TARGETS console window controls toolkit console_tty console_scripted win
         EXPORT VarnToolkitTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         OBJECTS DESTINATION ${VARN_OBJECTS_DIR}
-        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/varn)
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT VarnToolkitTargets NAMESPACE varn:: DESTINATION ${VARN_CMAKE_DIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VarnToolkitConfig.cmake.in

@@ -1,6 +1,6 @@
 // The video and keyboard services, on top of whichever device is linked.
-#include "console/console.h"
-#include "console/device.h"
+#include <varn/console/console.h>
+#include <varn/console/device.h>
 
 // State of the services.
 static struct {

@@ -1,4 +1,4 @@
-#include "console/colours.h"
+#include <varn/console/colours.h>
 
 const unsigned char PC_TO_ANSI[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 

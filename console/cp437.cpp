@@ -1,4 +1,4 @@
-#include "console/cp437.h"
+#include <varn/console/cp437.h>
 
 const char16_t CP437_GLYPHS[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00

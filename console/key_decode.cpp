@@ -1,7 +1,7 @@
-#include "console/key_decode.h"
+#include <varn/console/key_decode.h>
 
-#include "console/console.h"
-#include "console/cp437.h"
+#include <varn/console/console.h>
+#include <varn/console/cp437.h>
 
 // The key word of each single ASCII byte as a US keyboard produces it: the
 // character with its key's scan code. Terminals send Backspace as DEL or

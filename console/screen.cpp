@@ -1,6 +1,6 @@
 // The cell array and the cursor shape: what the video services and the
 // windows write, and what the device shows.
-#include "console/console.h"
+#include <varn/console/console.h>
 
 unsigned char ScreenBuffer[SCREEN_BYTES];
 CursorShape cursor_shape = {6, 7};

@@ -4,7 +4,7 @@
 // other. Only the device's files include it.
 #pragma once
 
-#include "console/console.h"
+#include <varn/console/console.h>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1

@@ -7,8 +7,8 @@
 // and gives it back as it was found; tty_screen.cpp presents the changed
 // cells, tty_input.cpp waits for input asleep and decodes it, and
 // tty_signals.cpp acts on signals.
-#include "console/device.h"
-#include "console/tty.h"
+#include <varn/console/device.h>
+#include <varn/console/tty.h>
 
 #include <cerrno>
 #include <clocale>

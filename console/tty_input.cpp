@@ -6,9 +6,9 @@
 // beyond it stays in the terminal for a child program started next. The only
 // byte ever read beyond a key is one that shows where the key ended (after a
 // lone Esc, or a sequence broken off); it is the next key's first.
-#include "console/device.h"
-#include "console/key_decode.h"
-#include "console/tty.h"
+#include <varn/console/device.h>
+#include <varn/console/key_decode.h>
+#include <varn/console/tty.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The terminal device's screen: ScreenBuffer shown on the curses screen,
 // cell by cell, in the terminal's colours and character set, centred in a
 // larger terminal and replaced by a notice in a smaller one.
-#include "console/colours.h"
-#include "console/cp437.h"
-#include "console/device.h"
-#include "console/tty.h"
+#include <varn/console/colours.h>
+#include <varn/console/cp437.h>
+#include <varn/console/device.h>
+#include <varn/console/tty.h>
 
 #include <climits>
 #include <cstring>

@@ -9,8 +9,8 @@
 //
 // Every signal whose default action ends the process is handled here, so
 // that none ends it with the terminal still taken. None is ignored.
-#include "console/device.h"
-#include "console/tty.h"
+#include <varn/console/device.h>
+#include <varn/console/tty.h>
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "controls/entry.h"
+#include <varn/controls/entry.h>
 
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 int enter_text(const char* prompt, char* buffer, int max_length)
 {

@@ -1,7 +1,7 @@
-#include "controls/file_picker.h"
+#include <varn/controls/file_picker.h>
 
-#include "controls/dir_search.h"
-#include "window/keys.h"
+#include <varn/controls/dir_search.h>
+#include <varn/window/keys.h>
 
 #include <cstdint>
 #include <cstring>

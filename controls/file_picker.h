@@ -1,7 +1,7 @@
 // The file picker and the title bar above it.
 #pragma once
 
-#include "window/window.h"
+#include <varn/window/window.h>
 
 // The last name chosen in the picker, NUL-terminated code page 437 (at most
 // 8 + 1 + 3 characters); zero until a name is chosen.

@@ -1,7 +1,7 @@
-#include "controls/list.h"
+#include <varn/controls/list.h>
 
-#include "window/keys.h"
-#include "window/scroll.h"
+#include <varn/window/keys.h>
+#include <varn/window/scroll.h>
 
 char line_text[LINE_COUNT][LINE_BYTES];
 char* line_table[LINE_COUNT];

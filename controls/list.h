@@ -3,7 +3,7 @@
 // shared table of text lines to hold such a list.
 #pragma once
 
-#include "window/window.h"
+#include <varn/window/window.h>
 
 constexpr int LINE_COUNT = 30;
 constexpr int LINE_BYTES = 61;  // 60 characters and the terminating NUL

@@ -1,7 +1,7 @@
-#include "controls/notice.h"
+#include <varn/controls/notice.h>
 
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 int show_player_notice(int player, const char* text)
 {

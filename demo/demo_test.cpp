@@ -2,10 +2,10 @@
 // and how each ends. A package screen is tested the same way.
 #include "demo.h"
 
-#include "console/console.h"
-#include "console/scripted_device.h"
-#include "window/window_fixture.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/testing/scripted_device.h>
+#include <varn/testing/window_fixture.h>
+#include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 

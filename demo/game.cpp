@@ -2,11 +2,11 @@
 // sample turns in a scrolling list moved with the arrows.
 #include "demo.h"
 
-#include "console/console.h"
-#include "controls/file_picker.h"
-#include "controls/list.h"
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/controls/file_picker.h>
+#include <varn/controls/list.h>
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // Text mode with no cursor, the screen, then the terminal given back.
 #include "demo.h"
 
-#include "console/console.h"
+#include <varn/console/console.h>
 
 #ifndef DEMO_SCREEN
 #error "DEMO_SCREEN names the program's screen"

@@ -3,11 +3,11 @@
 // column that the scroll uncovered.
 #include "demo.h"
 
-#include "console/console.h"
-#include "controls/file_picker.h"
-#include "window/keys.h"
-#include "window/scroll.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/controls/file_picker.h>
+#include <varn/window/keys.h>
+#include <varn/window/scroll.h>
+#include <varn/window/window.h>
 
 #include <cstdio>
 

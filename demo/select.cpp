@@ -2,11 +2,11 @@
 // greeted with a notice that names the player.
 #include "demo.h"
 
-#include "controls/entry.h"
-#include "controls/file_picker.h"
-#include "controls/notice.h"
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/controls/entry.h>
+#include <varn/controls/file_picker.h>
+#include <varn/controls/notice.h>
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "launcher/launcher.h"
+#include <varn/launcher/launcher.h>
 
-#include "console/console.h"
-#include "controls/file_picker.h"
-#include "launcher/run_program.h"
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/controls/file_picker.h>
+#include <varn/launcher/run_program.h>
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 // Lets the player pick a file matching pattern under a title; while none
 // matches, asks for the disk that holds them and searches again after a key.

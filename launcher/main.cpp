@@ -2,8 +2,8 @@
 // without touching the terminal; every other argument is ignored, and the
 // exit status is 0 (the terminal device ends with its own on a refusal or a
 // signal).
-#include "console/console.h"
-#include "launcher/launcher.h"
+#include <varn/console/console.h>
+#include <varn/launcher/launcher.h>
 
 #include <cstdio>
 #include <cstring>

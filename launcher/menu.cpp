@@ -1,8 +1,8 @@
-#include "launcher/launcher.h"
+#include <varn/launcher/launcher.h>
 
-#include "console/console.h"
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 // The game's title in double-line letters, five rows of 74 columns.
 static const char TITLE_ART[] =

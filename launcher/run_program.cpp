@@ -1,8 +1,8 @@
-#include "launcher/run_program.h"
+#include <varn/launcher/run_program.h>
 
-#include "console/console.h"
-#include "console/cp437.h"
-#include "console/device.h"
+#include <varn/console/console.h>
+#include <varn/console/cp437.h>
+#include <varn/console/device.h>
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "window/keys.h"
+#include <varn/window/keys.h>
 
-#include "console/console.h"
+#include <varn/console/console.h>
 
 // The key code of a BIOS key word: its character, or the whole word for a
 // key without one.

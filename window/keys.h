@@ -1,7 +1,7 @@
 // Key reading and the highlight-bar menu.
 #pragma once
 
-#include "window/window.h"
+#include <varn/window/window.h>
 
 // Key codes as get_key returns them: a character code 1-255, or scan code
 // x 256 for keys without a character.

@@ -1,6 +1,6 @@
-#include "window/scroll.h"
+#include <varn/window/scroll.h>
 
-#include "console/console.h"
+#include <varn/console/console.h>
 
 // A byte offset that lies inside ScreenBuffer. Offsets of rows below the
 // screen, or of negative coordinates wrapped by 16-bit arithmetic, do not.

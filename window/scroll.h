@@ -1,7 +1,7 @@
 // Window scrolling: shifting a window's cells by one row or column.
 #pragma once
 
-#include "window/window.h"
+#include <varn/window/window.h>
 
 // Shifts the window's contents one step: 0 up, 1 right, 2 down, 3 left. The
 // row or column uncovered keeps its old cells; other directions do nothing.

@@ -1,6 +1,6 @@
-#include "window/window.h"
+#include <varn/window/window.h>
 
-#include "console/console.h"
+#include <varn/console/console.h>
 
 TextWindow full_screen = {0, 0, 80, 25, 0, 0, 0x07, 0, 0x00};
 TextWindow file_window = {9, 4, 62, 13, 0, 0, 0x1F, 0, 0x1F};

@@ -1,5 +1,5 @@
-#include "console/colours.h"
-#include "window/window.h"
+#include <varn/console/colours.h>
+#include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 

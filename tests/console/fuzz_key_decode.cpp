@@ -7,7 +7,7 @@
 // it has decided at all, never decides on part of a sequence what the whole
 // would decide otherwise (a split sequence must not leak out as keys), and
 // only ever reports key words a keyboard can give.
-#include "console/key_decode.h"
+#include <varn/console/key_decode.h>
 
 #include <cstddef>
 #include <cstdint>

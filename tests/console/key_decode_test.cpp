@@ -1,6 +1,6 @@
-#include "console/console.h"
-#include "console/cp437.h"
-#include "console/key_decode.h"
+#include <varn/console/console.h>
+#include <varn/console/cp437.h>
+#include <varn/console/key_decode.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "controls/dir_search.h"
+#include <varn/controls/dir_search.h>
 
-#include "console/cp437.h"
+#include <varn/console/cp437.h>
 #include "tests/controls/fixture_dir.h"
 
 #include <gtest/gtest.h>

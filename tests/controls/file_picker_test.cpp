@@ -1,9 +1,9 @@
-#include "controls/file_picker.h"
+#include <varn/controls/file_picker.h>
 
-#include "console/console.h"
-#include "window/window_fixture.h"
+#include <varn/console/console.h>
+#include <varn/testing/window_fixture.h>
 #include "tests/controls/fixture_dir.h"
-#include "window/window.h"
+#include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 

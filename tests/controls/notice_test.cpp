@@ -1,8 +1,8 @@
-#include "window/window_fixture.h"
-#include "console/console.h"
-#include "controls/notice.h"
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/testing/window_fixture.h>
+#include <varn/console/console.h>
+#include <varn/controls/notice.h>
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 

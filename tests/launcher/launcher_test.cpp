@@ -3,13 +3,13 @@
 // order, with which arguments, and what the screen shows at each step. Each
 // test works in a fresh temporary directory holding the scenario and map
 // files it needs; the file picker searches it for real.
-#include "launcher/launcher.h"
+#include <varn/launcher/launcher.h>
 
-#include "console/console.h"
-#include "controls/file_picker.h"
-#include "window/window_fixture.h"
+#include <varn/console/console.h>
+#include <varn/controls/file_picker.h>
+#include <varn/testing/window_fixture.h>
 #include "tests/launcher/program_recorder.h"
-#include "window/window.h"
+#include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/launcher/program_recorder.h"
 
-#include "launcher/run_program.h"
-#include "tests/console/scripted_device.h"
+#include <varn/launcher/run_program.h>
+#include <varn/testing/scripted_device.h>
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 // the result the test set for that call.
 #pragma once
 
-#include "console/console.h"
+#include <varn/console/console.h>
 
 // Calls written down at most; later ones are counted and return 0.
 constexpr int RECORDED_CALLS = 8;

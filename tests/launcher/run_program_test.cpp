@@ -3,8 +3,8 @@
 // says. Shell scripts stand in where only the choice of program or the exit
 // matters (execv runs them through their #! line); child_report, a compiled
 // child, where the exact argv, the environment or the signals matter.
-#include "launcher/run_program.h"
-#include "tests/console/scripted_device.h"
+#include <varn/launcher/run_program.h>
+#include <varn/testing/scripted_device.h>
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ install)
 layout)
   prefix="$1" version="$2"
   for file in bin/varn-launcher share/man/man6/varn-launcher.6 \
-      include/varn/console/console.h include/varn/console/scripted_device.h include/varn/window/window_fixture.h \
+      include/varn/console/console.h include/varn/testing/scripted_device.h include/varn/testing/window_fixture.h \
       include/varn/window/window.h include/varn/window/keys.h include/varn/window/scroll.h \
       include/varn/controls/list.h include/varn/controls/entry.h include/varn/controls/notice.h \
       include/varn/controls/file_picker.h \

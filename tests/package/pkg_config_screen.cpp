@@ -1,10 +1,10 @@
 // A screen built with nothing but pkg-config's flags: a notice framed on the
 // console. With SCRIPTED it runs on the scripted console and reads its cells
 // back; otherwise it is only linked with the terminal device.
-#include "console/console.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/window/window.h>
 #ifdef SCRIPTED
-#include "console/scripted_device.h"
+#include <varn/testing/scripted_device.h>
 #endif
 
 #include <cstdio>

@@ -7,9 +7,9 @@
 //                           POLLED; flushes after an empty poll and shows
 //                           FLUSHED; then goes on as keys
 // All end on F10 with the display restored, as the launcher does on QUIT.
-#include "console/console.h"
-#include "window/keys.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/window/keys.h>
+#include <varn/window/window.h>
 
 #include <cstdio>
 #include <cstring>

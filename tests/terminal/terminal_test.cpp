@@ -1,7 +1,7 @@
 // The terminal device in a real terminal emulator: what a person would see
 // and what a person's keys become.
-#include "console/colours.h"
-#include "console/cp437.h"
+#include <varn/console/colours.h>
+#include <varn/console/cp437.h>
 #include "tests/terminal/tmux_session.h"
 
 #include <gtest/gtest.h>

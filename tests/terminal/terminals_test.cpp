@@ -1,7 +1,7 @@
 // The launcher in the terminals a player may have: colour and monochrome
 // terminal types, with and without an alternate screen, in a UTF-8 and in a
 // C locale; and the clear word it gives where it cannot run.
-#include "console/cp437.h"
+#include <varn/console/cp437.h>
 #include "tests/terminal/launcher_session.h"
 
 #include <gtest/gtest.h>

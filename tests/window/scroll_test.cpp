@@ -1,7 +1,7 @@
-#include "window/window_fixture.h"
-#include "console/console.h"
-#include "window/scroll.h"
-#include "window/window.h"
+#include <varn/testing/window_fixture.h>
+#include <varn/console/console.h>
+#include <varn/window/scroll.h>
+#include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "console/console.h"
-#include "window/window_fixture.h"
-#include "window/window.h"
+#include <varn/console/console.h>
+#include <varn/testing/window_fixture.h>
+#include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // scripted console and the six windows back to their start values.
 #pragma once
 
-#include "console/scripted_device.h"
+#include <varn/testing/scripted_device.h>
 
 // script_reset(), then the six windows as the program starts with them.
 void windows_reset();

@@ -1,8 +1,8 @@
-#include "tests/console/scripted_device.h"
+#include <varn/testing/scripted_device.h>
 
-#include "console/console.h"
-#include "console/cp437.h"
-#include "console/device.h"
+#include <varn/console/console.h>
+#include <varn/console/cp437.h>
+#include <varn/console/device.h>
 
 #include <cstdio>
 #include <cstring>

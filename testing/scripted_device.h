@@ -8,7 +8,7 @@
 // any pause marks, and throws ScriptEnd when the script has none left.
 #pragma once
 
-#include "console/console.h"
+#include <varn/console/console.h>
 
 #include <initializer_list>
 #include <string>

@@ -1,6 +1,6 @@
-#include "window/window_fixture.h"
+#include <varn/testing/window_fixture.h>
 
-#include "window/window.h"
+#include <varn/window/window.h>
 
 // Start values of the six windows, taken before any test changes them.
 static const TextWindow start_windows[6] = {full_screen, file_window, menu_window,
