@@ -32,6 +32,13 @@ void restore_cursor()
     cursor_shape = {0, 7};
 }
 
+void set_cursor_position(int column, int row)
+{
+    // Kept on the screen, as the BIOS keeps it inside its page.
+    cursor_position.column = column < 0 ? 0 : column >= SCREEN_COLUMNS ? SCREEN_COLUMNS - 1 : column;
+    cursor_position.row = row < 0 ? 0 : row >= SCREEN_ROWS ? SCREEN_ROWS - 1 : row;
+}
+
 int poll_key()
 {
     if (bios.next_word == 0) {

@@ -54,6 +54,17 @@ struct CursorShape {
 };
 extern CursorShape cursor_shape;
 
+// Where the cursor stands (the BIOS's set-cursor-position service), visible
+// or not: on the cell that has the focus, so that a screen reader or a
+// braille display, which follow the terminal's cursor, read what the player
+// is on. Column 0-79, row 0-24; the device shows it at the next present.
+struct CursorPosition {
+    int column;
+    int row;
+};
+extern CursorPosition cursor_position;
+void set_cursor_position(int column, int row);
+
 // The keyboard buffer is the terminal's own input queue: a key is taken
 // from it only when the program asks for one, so whatever is typed beyond
 // that stays there for a child program started next.

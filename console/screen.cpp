@@ -4,6 +4,7 @@
 
 unsigned char ScreenBuffer[SCREEN_BYTES];
 CursorShape cursor_shape = {6, 7};
+CursorPosition cursor_position = {0, 0};
 
 void put_cell(unsigned offset, unsigned char character, unsigned char attribute)
 {
