@@ -35,6 +35,9 @@ static const unsigned short TILDE_KEYS[22] = {
     0,      0x4000,  0x4100,    0x4200,    0x4300,  0x4400,                             // 16
 };
 
+// The bound of every look-up, taken from the table itself.
+static const int TILDE_KEY_COUNT = static_cast<int>(sizeof TILDE_KEYS / sizeof TILDE_KEYS[0]);
+
 // Shift-Tab, which xterm-like terminals send as "ESC [ Z".
 static const int KW_BACK_TAB = 0x0F00;
 
@@ -135,7 +138,7 @@ static int csi_key(const unsigned char* params, int count, unsigned char final)
         }
     }
     if (final == '~')
-        return values[0] >= 0 && values[0] < 22 ? TILDE_KEYS[values[0]] : 0;
+        return values[0] >= 0 && values[0] < TILDE_KEY_COUNT ? TILDE_KEYS[values[0]] : 0;
     if (final == 'Z')
         return count == 0 ? KW_BACK_TAB : 0;
     if (values[0] > 1)

@@ -105,6 +105,38 @@ TEST_F(InFixtureDir, SearchCases)
     }
 }
 
+// Every accented capital of the code page folds to its own small letter and
+// no other: a pattern with either finds names with either, and a name with a
+// neighbouring pair's letter stays out.
+TEST_F(InFixtureDir, EveryAccentedPairFoldsToItself)
+{
+    struct Pair {
+        const char* capital;  // UTF-8
+        const char* small;
+        char capital_cp437;
+        char small_cp437;
+    };
+    static const Pair pairs[] = {{"Ç", "ç", '\x80', '\x87'}, {"Ü", "ü", '\x9a', '\x81'}, {"É", "é", '\x90', '\x82'},
+                                 {"Ä", "ä", '\x8e', '\x84'}, {"Å", "å", '\x8f', '\x86'}, {"Æ", "æ", '\x92', '\x91'},
+                                 {"Ö", "ö", '\x99', '\x94'}, {"Ñ", "ñ", '\xa5', '\xa4'}};
+    constexpr int count = static_cast<int>(sizeof pairs / sizeof pairs[0]);
+    for (int i = 0; i < count; ++i) {
+        const Pair& pair = pairs[i];
+        const Pair& other = pairs[(i + 1) % count];
+        SCOPED_TRACE(pair.capital);
+        enter_subdirectory("pair" + std::to_string(i));
+        make_entries({std::string("a") + pair.small + ".sce", std::string("b") + pair.capital + ".sce",
+                      std::string("a") + other.small + ".sce", std::string("b") + other.capital + ".sce"});
+        std::string small_name = std::string("a") + pair.small_cp437 + ".sce";
+        std::string capital_name = std::string("b") + pair.capital_cp437 + ".sce";
+        EXPECT_EQ(search((std::string("A") + pair.capital_cp437 + ".SCE").c_str()).names,
+                  std::vector<std::string>{small_name});
+        EXPECT_EQ(search((std::string("b") + pair.small_cp437 + ".sce").c_str()).names,
+                  std::vector<std::string>{capital_name});
+        ASSERT_EQ(chdir(".."), 0);
+    }
+}
+
 // What the picker hands on is the name on disk: each listed name, converted
 // back to UTF-8, is one of the files byte for byte, and none is missing.
 TEST_F(InFixtureDir, ListedNamesConvertBackToTheNamesOnDisk)

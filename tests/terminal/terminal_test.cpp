@@ -220,6 +220,21 @@ TEST_F(ProbeSession, ResizeShowsNoticeWhenSmallAndCentresWhenLarge)
     EXPECT_EQ(tmux_capture(&session).rfind("KEYS", 0), 0u) << tmux_capture(&session);
 }
 
+TEST_F(ProbeSession, AnOddSpareColumnAndRowGoRightAndBelow)
+{
+    // 21 spare columns and 7 spare rows: 10 left of the screen and 11 right,
+    // 3 above and 4 below.
+    ASSERT_TRUE(tmux_start(&session, 101, 32, "exec " PROBE " keys"));
+    ASSERT_TRUE(tmux_wait_for(&session, "KEYS"));
+    auto rows = parse_screen(tmux_capture(&session, true));
+    ASSERT_GT(rows.size(), 3u);
+    ASSERT_GT(rows[3].size(), 13u);
+    EXPECT_EQ(rows[3][10].glyph + rows[3][11].glyph + rows[3][12].glyph + rows[3][13].glyph, "KEYS");
+    EXPECT_EQ(rows[3][9].glyph, " ");
+    for (const ShownCell& cell : rows[2])
+        EXPECT_EQ(cell.glyph, " ");
+}
+
 TEST_F(ProbeSession, SuspendGivesTheTerminalBackAndResumeRepaints)
 {
     // A shell with job control, as a person's is: it takes the terminal back
