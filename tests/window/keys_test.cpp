@@ -261,6 +261,8 @@ TEST(ChooseFromMenu, BarFollowsTheArrowsWithoutWrapping)
 
         EXPECT_EQ(selection, test.selection) << test.name;
         EXPECT_TRUE(menu_shows(test.selection * 2 + 1, text)) << test.name;
+        // The cursor on the bar's first cell, where a screen reader reads.
+        EXPECT_EQ(cursor_cell(), (std::pair{25, 9 + test.selection * 2 + 1})) << test.name;
     }
 }
 
@@ -329,6 +331,7 @@ TEST(ChooseFromMenu, PaintsBackInTheWindowsOwnColour)
     EXPECT_TRUE(run_until_wait([&] { choose_from_menu(&notice_window, 3, 1, 0, &selection); }));
     EXPECT_EQ(selection, 2);
     EXPECT_EQ(row_attrs(13, 24, 32), "2F" + repeat("4F", 30) + "2F");
+    EXPECT_EQ(cursor_cell(), (std::pair{25, 13}));
     EXPECT_EQ(row_attrs(11, 24, 32), repeat("2F", 32));
     EXPECT_EQ(row_attrs(12, 24, 32), repeat("2F", 32));
 
