@@ -290,6 +290,7 @@ void device_close()
 {
     if (!tty.open)
         return;
+    give_back_input();
     // Whatever a child left that curses does not put back itself, while
     // still on our own screen: leaving it then restores the shell's cursor.
     reset_modes();
@@ -330,11 +331,9 @@ void device_release()
     vidattr(A_NORMAL);
     curs_set(1);
     std::fflush(stdout);
+    give_back_input();
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
-    // A byte read after a lone Esc was typed before the child started: it
-    // cannot be given to the child, and must not act after it.
-    tty.pending_length = 0;
     tty.released = true;
 }
 
