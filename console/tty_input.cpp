@@ -25,7 +25,7 @@ constexpr int QUEUE_SIZE = 4096;
 
 // The input path's own state.
 static struct {
-    bool deciding;       // the pending bytes start a longer sequence and wait for its rest
+    bool deciding;        // the pending bytes start a longer sequence and wait for its rest
     long long decide_at;  // when they are taken as they stand, on the monotonic clock in ms
     unsigned char given_back[PENDING_SIZE + QUEUE_SIZE];  // pending bytes and the queue behind them
 } input;
@@ -167,7 +167,8 @@ void give_back_input()
         return;
     std::memcpy(input.given_back, tty.pending, static_cast<size_t>(length));
     for (;;) {
-        ssize_t got = read(STDIN_FILENO, input.given_back + length, sizeof input.given_back - static_cast<size_t>(length));
+        size_t room = sizeof input.given_back - static_cast<size_t>(length);
+        ssize_t got = read(STDIN_FILENO, input.given_back + length, room);
         if (got > 0)
             length += static_cast<int>(got);
         else if (got == 0 || errno != EINTR)

@@ -112,6 +112,27 @@ TEST(Console, CursorShapes)
     EXPECT_EQ(cursor_shape.end, 7);
 }
 
+TEST(Console, CursorPositionStaysOnTheScreenAndShowsAtEveryPresent)
+{
+    struct {
+        int column, row;              // asked for
+        int shown_column, shown_row;  // where it stands
+    } cases[] = {
+        {10, 5, 10, 5},   {0, 0, 0, 0},   {79, 24, 79, 24}, {-1, 3, 0, 3},
+        {80, 24, 79, 24}, {5, 25, 5, 24}, {-100, -7, 0, 0},
+    };
+    reset();
+    poll_key();
+    int presents = scripted.presents;
+    for (const auto& test : cases) {
+        set_cursor_position(test.column, test.row);
+        poll_key();
+        EXPECT_EQ(cursor_cell(), (std::pair{test.shown_column, test.shown_row})) << test.column << ", " << test.row;
+    }
+    // Only the cursor moved: no cell was sent.
+    EXPECT_EQ(scripted.presents, presents);
+}
+
 // ---------------------------------------------------------------------------
 // get_key, flush_keys, wait_key
 
