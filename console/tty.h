@@ -87,3 +87,9 @@ bool present(bool force);
 // Sleeps until the terminal or a signal has something; timeout_ms -1 is no
 // limit. Returns true when terminal input is waiting.
 bool wait_input(int timeout_ms);
+// Before the terminal passes to another program (a child, the shell at
+// exit), under the program's own modes: the bytes read beyond the last key
+// go back at the head of the terminal's input, ahead of what is queued,
+// where the kernel lets a program put bytes there (TIOCSTI); else they are
+// dropped. Nothing is pending afterwards.
+void give_back_input();

@@ -65,6 +65,68 @@ static void reset_modes()
     std::fflush(stdout);
 }
 
+// ------------------------------------------------- what a game leaves behind
+
+// Beside the modes reset_modes puts back, a terminal of the xterm family
+// keeps what a game left of: reverse video over the whole screen, and
+// xterm's modified keys (left on, Ctrl-C comes as CSI 27;5;99~, no key).
+static const char XTERM_RESETS[] = "\033[?5l\033[>4m";
+// The window title, on the terminal's title stack: pushed at start, popped
+// after each game (and pushed again for the next) and at exit, so that a
+// title a game set goes with it.
+static const char TITLE_PUSH[] = "\033[22;0t";
+static const char TITLE_POP[] = "\033[23;0t";
+
+// Writes bytes to the terminal at once, after whatever was flushed before.
+static void write_now(const char* bytes)
+{
+    size_t length = std::strlen(bytes);
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// Output a game stopped (tcflow TCOOFF) flows again, and descriptors of the
+// terminal a game left non-blocking block again: before the device writes
+// or changes modes (which waits for output to drain), when it takes the
+// terminal and at exit. Otherwise the launcher would wait for ever on its
+// first write, or spin on writes that fail, and so would the shell after it.
+static void unblock_terminal()
+{
+    if (!in_background())
+        tcflow(STDOUT_FILENO, TCOON);
+    const int descriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    for (int fd : descriptors) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) != 0 && isatty(fd))
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+}
+
+static void push_title()
+{
+    if (tty.dec_modes)
+        write_now(TITLE_PUSH);
+}
+
+// After a game (push_again, for the next one) or at exit: the title as found
+// at start, reverse video and modified keys off.
+static void put_back_title_and_keys(bool push_again)
+{
+    if (!tty.dec_modes)
+        return;
+    write_now(XTERM_RESETS);
+    write_now(TITLE_POP);
+    if (push_again)
+        write_now(TITLE_PUSH);
+}
+
 // Appends a terminfo string to the restore string without its padding
 // ("$<2>", "$<5*/>"): only curses' output routine turns that into delays,
 // and the fatal path writes the bytes as they stand. Left out whole when it
@@ -214,6 +276,7 @@ void device_open()
     // the environment costs a file lookup each at every start.
     std::setlocale(LC_CTYPE, "");
     check_terminal();
+    unblock_terminal();
 
     tty.have_found_modes = tcgetattr(STDIN_FILENO, &tty.found_modes) == 0;
     tty.escape_delay_ms = 25;
@@ -284,15 +347,19 @@ void device_open()
     refresh();
     curs_set(0);
     tty.cursor_shown = false;
+    push_title();
 }
 
 void device_close()
 {
     if (!tty.open)
         return;
+    unblock_terminal();
+    give_back_input();
     // Whatever a child left that curses does not put back itself, while
     // still on our own screen: leaving it then restores the shell's cursor.
     reset_modes();
+    put_back_title_and_keys(false);
     // Where the terminal has no screen of its own for the shell to come back
     // to, the last one is cleared in the terminal's own colours.
     if (!tty.alternate_screen)
@@ -330,11 +397,9 @@ void device_release()
     vidattr(A_NORMAL);
     curs_set(1);
     std::fflush(stdout);
+    give_back_input();
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
-    // A byte read after a lone Esc was typed before the child started: it
-    // cannot be given to the child, and must not act after it.
-    tty.pending_length = 0;
     tty.released = true;
 }
 
@@ -359,10 +424,12 @@ void retake_terminal()
 {
     // A stop the program was continued from is part of this.
     continue_seen = 0;
+    unblock_terminal();
     reset_prog_mode();
     read_size();
     putp_capability(capability("smcup"));
     reset_modes();
+    put_back_title_and_keys(true);
     tty.cursor_shown = true;
     lay_out();
     present(true);

@@ -5,15 +5,37 @@
 // time, and only as many as make the key asked for, so that what is typed
 // beyond it stays in the terminal for a child program started next. The only
 // byte ever read beyond a key is one that shows where the key ended (after a
-// lone Esc, or a sequence broken off); it is the next key's first.
+// lone Esc, or a sequence broken off); it is the next key's first, and is
+// put back at the head of the terminal's input when the terminal passes to
+// another program.
 #include <varn/console/device.h>
 #include <varn/console/key_decode.h>
 #include <varn/console/tty.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+// The most a terminal's input queue holds (Linux's line discipline keeps
+// 4,096 bytes).
+constexpr int QUEUE_SIZE = 4096;
+
+// The input path's own state.
+static struct {
+    bool deciding;        // the pending bytes start a longer sequence and wait for its rest
+    long long decide_at;  // when they are taken as they stand, on the monotonic clock in ms
+    unsigned char given_back[PENDING_SIZE + QUEUE_SIZE];  // pending bytes and the queue behind them
+} input;
+
+static long long now_ms()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // What reading one byte gave.
 enum class Read { byte, none, gone };
@@ -30,6 +52,7 @@ static Read read_byte()
     ssize_t got = read(STDIN_FILENO, tty.pending + tty.pending_length, 1);
     if (got == 1) {
         ++tty.pending_length;
+        input.deciding = false;
         return Read::byte;
     }
     return got == 0 || errno == EINTR || errno == EAGAIN ? Read::none : Read::gone;
@@ -40,6 +63,7 @@ static void drop_pending(int used)
 {
     std::memmove(tty.pending, tty.pending + used, static_cast<size_t>(tty.pending_length - used));
     tty.pending_length -= used;
+    input.deciding = false;
 }
 
 static bool signal_recorded()
@@ -101,9 +125,56 @@ int device_key(bool wait)
         }
         if (tty.pending_length == 0)
             return 0;
-        // Part of a sequence: give the rest a moment to arrive, else take
-        // what came as it stands (a lone Esc is the Esc key).
-        ready = wait_input(tty.escape_delay_ms);
-        complete = !ready;
+        // Part of a sequence: the rest has the escape delay to arrive, from
+        // when no more came; then what came is taken as it stands (a lone
+        // Esc is the Esc key). A poll never waits for that: it finds no key,
+        // and the poll after the delay decides.
+        long long now = now_ms();
+        if (!input.deciding) {
+            input.deciding = true;
+            input.decide_at = now + tty.escape_delay_ms;
+        }
+        if (now >= input.decide_at) {
+            complete = true;
+            continue;
+        }
+        if (!wait)
+            return 0;
+        ready = wait_input(static_cast<int>(input.decide_at - now));
     }
+}
+
+// Whether the kernel lets the program put bytes into its terminal's input.
+// Asked with no byte: a call the kernel permits fails only on reading the
+// byte (EFAULT), one it refuses fails before (Linux: EIO with
+// dev.tty.legacy_tiocsti off and no privilege, EPERM for a terminal not the
+// caller's own); nothing enters the input either way.
+static bool may_give_back()
+{
+    return ioctl(STDIN_FILENO, TIOCSTI, nullptr) != 0 && errno == EFAULT;
+}
+
+void give_back_input()
+{
+    // What came after the pending bytes is read from the queue first, so
+    // that all of it goes back in the order typed. Only the program's own
+    // modes are in force here (no echo, no line editing, no signal bytes
+    // among what was read): the bytes go back as they came.
+    int length = tty.pending_length;
+    tty.pending_length = 0;
+    input.deciding = false;
+    if (length == 0 || !tty.have_found_modes || !may_give_back())
+        return;
+    std::memcpy(input.given_back, tty.pending, static_cast<size_t>(length));
+    for (;;) {
+        size_t room = sizeof input.given_back - static_cast<size_t>(length);
+        ssize_t got = read(STDIN_FILENO, input.given_back + length, room);
+        if (got > 0)
+            length += static_cast<int>(got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    for (int i = 0; i < length; ++i)
+        if (ioctl(STDIN_FILENO, TIOCSTI, &input.given_back[i]) != 0)
+            break;
 }

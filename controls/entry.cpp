@@ -17,6 +17,9 @@ int enter_text(const char* prompt, char* buffer, int max_length)
     int room = max_length < win->width ? max_length : win->width;
 
     for (;;) {
+        // The cursor stands at the insertion point, on the last character
+        // once the row is full (the next cell is the frame).
+        place_cursor(win, length < win->width ? length : win->width - 1, 3);
         int k = wait_key();
         if (k == KEY_ENTER || k == KEY_ESC)
             return k;

@@ -6,5 +6,6 @@
 // row holds, 30), Backspace taking the last one back; blanks, other control characters, characters above 127
 // and extended keys are refused. buffer (max_length + 1 bytes) always holds
 // the text typed so far, NUL-terminated. Returns KEY_ENTER or KEY_ESC, the
-// text kept either way.
+// text kept either way. The cursor stands at the insertion point (on the
+// last character once the row is full).
 int enter_text(const char* prompt, char* buffer, int max_length);

@@ -23,12 +23,12 @@ void show_title(const char* text)
 }
 
 // Prints entry j at its place: down the first column of rows, then down the
-// next, COLUMN_WIDTH to the right.
-static void print_entry(TextWindow* win, const FileEntry* entries, int j, int rows)
+// next, COLUMN_WIDTH to the right. Returns the window column of the place.
+static int print_entry(TextWindow* win, const FileEntry* entries, int j, int rows)
 {
-    win->cursor_col = static_cast<int8_t>(j / rows * COLUMN_WIDTH);
-    win->cursor_row = static_cast<int8_t>(j % rows);
-    print_text(win, entries[j].name);
+    int column = j / rows * COLUMN_WIDTH;
+    print_text_at(win, entries[j].name, column, j % rows);
+    return column;
 }
 
 int pick_file(TextWindow* win, const char* pattern)
@@ -57,6 +57,8 @@ int pick_file(TextWindow* win, const char* pattern)
     int current = 0;
     win->attr = static_cast<int8_t>(HIGHLIGHT_ATTR);
     print_text_at(win, entries[0].name, 0, 0);
+    // The cursor stands on the highlighted name's first letter.
+    place_cursor(win, 0, 0);
     for (;;) {
         int k = wait_key();
         int previous = current;
@@ -72,7 +74,7 @@ int pick_file(TextWindow* win, const char* pattern)
             win->attr = static_cast<int8_t>(normal);
             print_entry(win, entries, previous, rows);
             win->attr = static_cast<int8_t>(HIGHLIGHT_ATTR);
-            print_entry(win, entries, current, rows);
+            place_cursor(win, print_entry(win, entries, current, rows), current % rows);
         }
         if (k == KEY_ENTER)
             break;

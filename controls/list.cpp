@@ -32,7 +32,7 @@ int scroll_list(TextWindow* win, const char* const* items, int count, int* selec
         print_list(win, items, visible);
     }
     print_text_at(win, items[*selection], 0, *selection - list_top);
-    set_row_attr(win, *selection - list_top, highlight);
+    paint_bar(win, *selection - list_top, highlight);
 
     for (;;) {
         int k = wait_key();
@@ -48,7 +48,7 @@ int scroll_list(TextWindow* win, const char* const* items, int count, int* selec
                 print_text(win, items[*selection - 1]);
             }
             --*selection;
-            set_row_attr(win, *selection - list_top, highlight);
+            paint_bar(win, *selection - list_top, highlight);
         } else if (k == KEY_DOWN && *selection < count - 1) {
             set_row_attr(win, *selection - list_top, win->attr);
             if (*selection - list_top == win->height - 1) {
@@ -59,7 +59,7 @@ int scroll_list(TextWindow* win, const char* const* items, int count, int* selec
                 print_text(win, items[*selection + 1]);
             }
             ++*selection;
-            set_row_attr(win, *selection - list_top, highlight);
+            paint_bar(win, *selection - list_top, highlight);
         }
     }
 }

@@ -29,6 +29,7 @@ void print_list(TextWindow* win, const char* const* items, int count);
 // or last row. *selection is the caller's selected index: -1 clears the
 // window and shows the list from the top; any other value resumes a list
 // left on screen by an earlier call, with list_top as that call left it.
-// Returns the first other key, with the bar left painted.
+// Returns the first other key, with the bar left painted. The cursor stands
+// on the bar's first cell.
 int scroll_list(TextWindow* win, const char* const* items, int count, int* selection,
                 int highlight);

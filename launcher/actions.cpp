@@ -15,6 +15,8 @@ static void choose_file(const char* title, const char* pattern, const char* prom
     while (pick_file(&file_window, pattern) == -1) {
         print_text(&file_window, prompt);
         print_text(&file_window, "\n\npress any key");
+        // The cursor stands on the prompt's first letter.
+        place_cursor(&file_window, 0, 0);
         wait_key();
     }
     clear_window(&full_screen);
@@ -60,5 +62,7 @@ int report_missing_program()
     print_text(&full_screen, "\nUNABLE TO FIND OR LOAD PROGRAM");
     print_text(&full_screen, "\nPLEASE INSERT COORECT DISK BEFORE TRYING AGAIN");
     print_text(&full_screen, "\n\n\nPress any key");
+    // The cursor stands on the first letter of the first line.
+    place_cursor(&full_screen, 0, 1);
     return wait_key();
 }

@@ -17,6 +17,8 @@ void script_reset()
         read_key();
     std::memset(&scripted, 0, sizeof scripted);
     std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
+    cursor_position = {-1, -1};
+    scripted.cursor = cursor_position;
 }
 
 void script_key_array(const int* words, int count)
@@ -44,6 +46,8 @@ void device_close()
 
 bool device_present()
 {
+    // The cursor is shown at every present, moved or not.
+    scripted.cursor = cursor_position;
     if (std::memcmp(scripted.shown, ScreenBuffer, sizeof scripted.shown) == 0)
         return false;
     std::memcpy(scripted.shown, ScreenBuffer, sizeof scripted.shown);
@@ -90,6 +94,11 @@ unsigned char char_at(int column, int row)
 unsigned char attr_at(int column, int row)
 {
     return ScreenBuffer[(row * 80 + column) * 2 + 1];
+}
+
+std::pair<int, int> cursor_cell()
+{
+    return {scripted.cursor.column, scripted.cursor.row};
 }
 
 std::string row_text(int row, int column, int width, const unsigned char* cells)

@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 // In a script: a pause, as a person who presses the next key only once the
 // screen is up. Polls find nothing waiting here; a wait goes past it.
@@ -33,11 +34,13 @@ struct ScriptedDevice {
     int reclaims;        // device_reclaim calls
     int stops;           // device_stop_with_child calls
     unsigned char shown[4000];  // ScreenBuffer as last presented
+    CursorPosition cursor;      // cursor_position at the last present: where the cursor stood
 };
 
 extern ScriptedDevice scripted;
 
-// Clears the device, the keyboard and the screen.
+// Clears the device, the keyboard and the screen; the cursor's position
+// becomes (-1, -1), a place no control puts it, until one places it.
 void script_reset();
 
 // Appends key words to the script.
@@ -61,6 +64,8 @@ bool run_until_wait(Code code)
 // character and the attribute of a cell, by column and row.
 unsigned char char_at(int column, int row);
 unsigned char attr_at(int column, int row);
+// Where the cursor stood at the last present, as (column, row).
+std::pair<int, int> cursor_cell();
 // width glyphs of a row from column, as UTF-8 text.
 std::string row_text(int row, int column = 0, int width = 80, const unsigned char* cells = ScreenBuffer);
 // width attributes of a row from column, two hex digits a cell.

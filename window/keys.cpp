@@ -30,7 +30,7 @@ int wait_key()
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection)
 {
     int normal = win->attr;
-    set_row_attr(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
+    paint_bar(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
     for (;;) {
         int k = wait_key();
         if (k == KEY_ESC || k == KEY_ENTER) {
@@ -45,7 +45,7 @@ int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int
         if (step != 0) {
             set_row_attr(win, *selection * spacing + first_row, normal);
             *selection += step;
-            set_row_attr(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
+            paint_bar(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
         }
     }
 }

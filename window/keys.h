@@ -30,5 +30,6 @@ int wait_key();
 // Moves a highlight bar over count entries of win, entry s on window row
 // s * spacing + first_row, with the up and down arrows; *selection holds the
 // entry highlighted first and, on return, the one chosen. Returns KEY_ENTER
-// or KEY_ESC, with the bar painted back in the window's colour.
+// or KEY_ESC, with the bar painted back in the window's colour. The cursor
+// stands on the bar's first cell.
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection);

@@ -106,13 +106,23 @@ void print_number_at(TextWindow* win, int value, int column, int row)
     print_number(win, value);
 }
 
-void print_centered(TextWindow* win, const char* text)
+int centered_column(const TextWindow* win, const char* text)
 {
     int length = 0;
     while (text[length])
         ++length;
-    win->cursor_col = field((win->width - length) / 2);
+    return (win->width - length) / 2;
+}
+
+void print_centered(TextWindow* win, const char* text)
+{
+    win->cursor_col = field(centered_column(win, text));
     print_text(win, text);
+}
+
+void place_cursor(const TextWindow* win, int column, int row)
+{
+    set_cursor_position(win->left + column, win->top + row);
 }
 
 void set_row_attr(TextWindow* win, int row, int attr)
@@ -123,6 +133,12 @@ void set_row_attr(TextWindow* win, int row, int attr)
         if (cell + 1 < static_cast<unsigned>(SCREEN_BYTES))
             ScreenBuffer[cell + 1] = attr_byte(attr);
     }
+}
+
+void paint_bar(TextWindow* win, int row, int attr)
+{
+    set_row_attr(win, row, attr);
+    place_cursor(win, 0, row);
 }
 
 void clear_row(TextWindow* win, int row)

@@ -54,9 +54,20 @@ void print_number_at(TextWindow* win, int value, int column, int row);
 // Writes text centred on the current row: cursor_col = (width - length) / 2.
 void print_centered(TextWindow* win, const char* text);
 
+// The window column where print_centered starts text: (width - length) / 2.
+int centered_column(const TextWindow* win, const char* text);
+
+// Puts the console's cursor on window cell (column, row), the control's
+// focus: the cell a screen reader reads. Nothing is drawn.
+void place_cursor(const TextWindow* win, int column, int row);
+
 // Sets the attribute bytes of the width cells of window row row; characters
 // and output position are untouched. Every highlight bar is painted this way.
 void set_row_attr(TextWindow* win, int row, int attr);
+
+// A highlight bar: set_row_attr, and the cursor on the row's first cell,
+// where a screen reader finds the entry the bar is on.
+void paint_bar(TextWindow* win, int row, int attr);
 
 // The cells of window row row become blanks in attr; output to (0, row).
 void clear_row(TextWindow* win, int row);

@@ -116,6 +116,12 @@ TEST(EnterText, KeysAndLimits)
             shown += *p == 0x7F ? "\u2302" : std::string(1, *p);
         EXPECT_EQ(entry_row(3), shown) << test.name;
         EXPECT_EQ(entry_row(4), "") << test.name;
+        // The cursor stood at the insertion point when the last key came, on
+        // the last character of a full row.
+        int insertion = static_cast<int>(std::strlen(test.text));
+        EXPECT_EQ(cursor_cell(), (std::pair{ENTRY_LEFT + (insertion < ENTRY_WIDTH ? insertion : ENTRY_WIDTH - 1),
+                                            ENTRY_TOP + 3}))
+            << test.name;
         // The frame is whole.
         EXPECT_EQ(row_text(9, 19, 32), "┌──────────────────────────────┐") << test.name;
         EXPECT_EQ(row_text(15, 19, 32), "└──────────────────────────────┘") << test.name;

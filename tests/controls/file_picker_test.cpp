@@ -190,6 +190,8 @@ TEST_F(InFixtureDir, MovesAndChoosesWithEnter)
         EXPECT_EQ(result, 0);
         EXPECT_EQ(std::string(selected_file), chosen);
         EXPECT_EQ(highlight_map(), highlighted_entry(c.chosen, chosen));
+        // The cursor stood on the highlighted name's first letter.
+        EXPECT_EQ(cursor_cell(), (std::pair{LEFT + c.chosen / ROWS * 16, TOP + c.chosen % ROWS}));
         EXPECT_EQ(file_window.attr, 0x1F);
         ASSERT_EQ(chdir(".."), 0);
     }

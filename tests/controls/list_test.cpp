@@ -148,6 +148,8 @@ TEST(ScrollList, FromTheTop)
         EXPECT_EQ(selection, test.selection) << test.name;
         EXPECT_EQ(list_top, test.top) << test.name;
         expect_list_screen(test.name, test.rows, test.bar_row);
+        // The cursor stood on the bar's first cell when the last key came.
+        EXPECT_EQ(cursor_cell(), (std::pair{LIST_LEFT, LIST_TOP + test.bar_row})) << test.name;
         // Around the window nothing changed.
         EXPECT_EQ(row_text(LIST_TOP - 1), std::string(80, '#')) << test.name;
         EXPECT_EQ(row_text(LIST_TOP + LIST_ROWS), std::string(80, '#')) << test.name;
@@ -177,6 +179,7 @@ TEST(ScrollList, SecondCallResumesWhereTheFirstEnded)
     EXPECT_EQ(selection, 7);
     EXPECT_EQ(list_top, 3);
     expect_list_screen("resumed", {"CHANGED", "ITEM 4", "ITEM 5", "ITEM 6", "ITEM 7"}, 4);
+    EXPECT_EQ(cursor_cell(), (std::pair{LIST_LEFT, LIST_TOP + 4}));
 
     // Reset by the caller, the list starts again from the top.
     selection = -1;

@@ -15,10 +15,11 @@ TEST(PlayerNotice, Layout)
         const char* text;
         const char* row0;  // interior row 0, 30 cells from screen column 25
         const char* row2;
+        int cursor_column;  // on the text's first letter, row 11
     } cases[] = {
-        {3, "YOUR TURN", "          YOUR TURN           ", "           PLAYER 3           "},
-        {12, "WINS", "             WINS             ", "           PLAYER 12          "},
-        {-1, "", "                              ", "           PLAYER -1          "},
+        {3, "YOUR TURN", "          YOUR TURN           ", "           PLAYER 3           ", 35},
+        {12, "WINS", "             WINS             ", "           PLAYER 12          ", 38},
+        {-1, "", "                              ", "           PLAYER -1          ", 40},
     };
     for (const auto& test : cases) {
         windows_reset();
@@ -28,6 +29,7 @@ TEST(PlayerNotice, Layout)
         EXPECT_EQ(row_text(11, 25, 30), test.row0) << test.text;
         EXPECT_EQ(row_text(12, 25, 30), std::string(30, ' ')) << test.text;
         EXPECT_EQ(row_text(13, 25, 30), test.row2) << test.text;
+        EXPECT_EQ(cursor_cell(), (std::pair{test.cursor_column, 11})) << test.text;
         EXPECT_EQ(row_text(14, 24, 32), "└──────────────────────────────┘");
         EXPECT_EQ(char_at(24, 12), 0xB3);
         EXPECT_EQ(char_at(55, 12), 0xB3);

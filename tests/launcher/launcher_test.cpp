@@ -9,6 +9,7 @@
 #include <varn/controls/file_picker.h>
 #include <varn/testing/window_fixture.h>
 #include "tests/launcher/program_recorder.h"
+#include <varn/window/keys.h>
 #include <varn/window/window.h>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,17 @@ protected:
         fresh_launcher();
     }
 
+    // The menu on script in a case's subdirectory, the program starts
+    // returning results in order; true when it waits for a key at the end.
+    bool run_case(const std::string& name, const std::vector<std::string>& files, const std::vector<int>& results,
+                  const std::vector<int>& script)
+    {
+        enter_case(name, files);
+        for (size_t i = 0; i < results.size(); ++i)
+            recorder.results[i] = results[i];
+        return run_menu(script);
+    }
+
     std::string path;
     std::string previous;
 };
@@ -401,10 +413,7 @@ TEST_F(Launcher, EachEntryStartsItsProgramsAndComesBackToTheMenu)
     int row = 0;
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.label);
-        enter_case("case" + std::to_string(row++), c.files);
-        for (size_t i = 0; i < c.results.size(); ++i)
-            recorder.results[i] = c.results[i];
-        EXPECT_TRUE(run_menu(c.script));
+        EXPECT_TRUE(run_case("case" + std::to_string(row++), c.files, c.results, c.script));
         expect_calls(c.starts);
         // Back at the menu: drawn anew, the bar on the first entry, and the
         // cursor the child left visible hidden again.
@@ -450,21 +459,15 @@ TEST_F(Launcher, MissingProgramScreenThenTheMenu)
         std::string name = "case" + std::to_string(row++);
 
         // Up to the missing-program screen, waiting for its key.
-        enter_case(name + "a", c.files);
-        for (size_t i = 0; i < c.results.size(); ++i)
-            recorder.results[i] = c.results[i];
-        EXPECT_TRUE(run_menu(c.script));
+        EXPECT_TRUE(run_case(name + "a", c.files, c.results, c.script));
         expect_calls(c.starts);
         expect_screen(ScreenBuffer, missing_program_screen(), "missing program");
 
         // Then an Enter: it closes that screen and no more, so the menu is
         // back with nothing started.
-        enter_case(name + "b", c.files);
-        for (size_t i = 0; i < c.results.size(); ++i)
-            recorder.results[i] = c.results[i];
         std::vector<int> script = c.script;
         script.insert(script.end(), {SCRIPT_WAIT, KW_ENTER});
-        EXPECT_TRUE(run_menu(script));
+        EXPECT_TRUE(run_case(name + "b", c.files, c.results, script));
         EXPECT_EQ(recorder.count, static_cast<int>(c.starts.size()));
         expect_title_screen(ScreenBuffer, 10, "after the missing program");
         EXPECT_TRUE(cursor_hidden(cursor_shape));
@@ -514,6 +517,40 @@ TEST_F(Launcher, NoScenarioAsksForTheDiskAndStartsNothing)
     expect_screen(ScreenBuffer,
                   insert_disk_screen("SELECT SCENARIO", "PLEASE INSERT DISK WITH SCENARIOS"),
                   "scenario prompt after two keys");
+}
+
+// ---------------------------------------------------------------------------
+// The cursor on each screen's focus
+
+TEST_F(Launcher, TheCursorStandsOnTheFocusOfEachScreen)
+{
+    // Where a screen reader reads while each screen waits: the cell and the
+    // character in it.
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;
+        std::vector<int> script;
+        std::vector<int> results;
+        int column, row;
+        unsigned char character;
+    };
+    const Case cases[] = {
+        {"the bar on BEGIN NEW GAME", {}, {}, {}, 25, 10, ' '},
+        {"the bar moved to QUIT", {}, typed({downs(4)}), {}, 25, 18, ' '},
+        {"the bar back on PLAY SCENARIO", {}, typed({downs(3), {KEY_UP, KEY_UP}}), {}, 25, 12, ' '},
+        {"the first scenario", {"a.sce", "b.sce"}, typed({{KEY_DOWN, KEY_ENTER}}), {}, 10, 5, 'a'},
+        {"the second scenario", {"a.sce", "b.sce"}, typed({{KEY_DOWN, KEY_ENTER}, {KEY_DOWN}}), {}, 10, 6, 'b'},
+        {"the scenario disk prompt", {}, typed({{KEY_DOWN, KEY_ENTER}}), {}, 10, 5, 'P'},
+        {"the map disk prompt after a key", {}, typed({{KEY_ENTER}, {'x'}}), {}, 10, 5, 'P'},
+        {"the missing-program screen", {}, typed({downs(3), {KEY_ENTER}}), {-1}, 0, 1, 'U'},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(run_case("case" + std::to_string(row++), c.files, c.results, c.script));
+        EXPECT_EQ(cursor_cell(), (std::pair{c.column, c.row}));
+        EXPECT_EQ(char_at(c.column, c.row), c.character);
+    }
 }
 
 // ---------------------------------------------------------------------------

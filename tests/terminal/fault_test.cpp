@@ -5,6 +5,8 @@
 // the terminal back as it found it.
 #include "tests/terminal/launcher_session.h"
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -319,24 +321,39 @@ TEST_F(FaultSession, SuspendAndResumeWhileAChildRuns)
 
 // ------------------------------------------------------------ children
 
+// Whether process pid's descriptor 0, the terminal, is non-blocking (the
+// octal flags of /proc/pid/fdinfo/0); the launcher and its shell share it.
+static bool input_nonblocking(const std::string& pid)
+{
+    std::string info = read_file("/proc/" + pid + "/fdinfo/0");
+    size_t at = info.find("flags:");
+    return at == std::string::npos || (std::strtoul(info.c_str() + at + 6, nullptr, 8) & O_NONBLOCK) != 0;
+}
+
 TEST_F(FaultSession, TheScreenIsWholeAfterEveryMisbehavingChild)
 {
-    const char* behaviours[] = {"exit",    "status",  "kill",   "raw",    "main-screen", "alt-screen",
-                                "colours", "charset", "region", "origin", "insert",      "no-wrap",
-                                "keypad"};
+    const char* behaviours[] = {"exit",   "status", "kill",    "raw",          "main-screen", "alt-screen",
+                                "colours", "charset", "region", "origin",      "insert",      "no-wrap",
+                                "keypad",  "title",   "reverse-keys", "stop-output", "non-blocking"};
     for (const char* behaviour : behaviours) {
         make_package("", true);
         start(std::string("MISBEHAVE=") + behaviour + " ");
+        std::string title = tmux_format(&session, "#{pane_title}");
         tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
         ASSERT_TRUE(child_ran()) << behaviour;
         EXPECT_TRUE(wait_screen(title_screen)) << behaviour << "\n" << tmux_capture(&session);
         EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "10") << behaviour;
+        // The window title as the launcher found it; the terminal blocking.
+        EXPECT_EQ(tmux_format(&session, "#{pane_title}"), title) << behaviour;
+        EXPECT_FALSE(input_nonblocking(launcher_pid())) << behaviour;
         // Keys still arrive as keys, and the bar still moves cleanly.
         tmux_send_keys(&session, "Down Down");
         EXPECT_TRUE(wait_bar_on(2)) << behaviour << "\n" << tmux_capture(&session);
         tmux_send_keys(&session, "Up Up");
         EXPECT_TRUE(wait_screen(title_screen)) << behaviour << "\n" << tmux_capture(&session);
         quit_and_check(std::string("after the child that did ") + behaviour);
+        EXPECT_EQ(tmux_format(&session, "#{pane_title}"), title) << behaviour << ": the title after QUIT";
+        EXPECT_FALSE(input_nonblocking(tmux_format(&session, "#{pane_pid}"))) << behaviour << ": after QUIT";
         end_session();
     }
 }

@@ -21,6 +21,10 @@
 //   paste        leaves bracketed paste on
 //   focus        leaves focus reports on
 //   every-mode   leaves all of the modes above at once
+//   title        sets the window title to GAME TITLE
+//   reverse-keys leaves reverse video over the screen and xterm's modified keys on
+//   stop-output  stops the terminal's output (tcflow TCOOFF)
+//   non-blocking leaves the terminal's descriptor non-blocking
 //   reader       leaves a process in its group reading the terminal (already
 //                waiting in a read when the child ends), writing what it gets
 //                to .stolen
@@ -62,6 +66,8 @@ static const Behaviour BEHAVIOURS[] = {
     {"focus", "\033[?1004hFOCUS REPORTS"},
     {"every-mode", "\033[?1000h\033[?1002h\033[?1006h\033[?2004h\033[?1004h\033[?7l\033[?1h\033=\033[4h"
                    "\033(0\033)0\016\033[5;10r\033[?6h\033[1;5;33;44mEVERY MODE"},
+    {"title", "\033]2;GAME TITLE\007TITLE SET"},
+    {"reverse-keys", "\033[?5h\033[>4;2mREVERSE VIDEO AND MODIFIED KEYS"},
 };
 
 static void write_all(const char* text)
@@ -156,6 +162,10 @@ int main()
         write_all("RAW MODE LEFT ON");
         return 0;
     }
+    if (std::strcmp(behaviour, "stop-output") == 0)
+        return tcflow(STDOUT_FILENO, TCOOFF) == 0 ? 0 : 1;
+    if (std::strcmp(behaviour, "non-blocking") == 0)
+        return fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK) == 0 ? 0 : 1;
     if (std::strcmp(behaviour, "reader") == 0 || std::strcmp(behaviour, "late-reader") == 0) {
         leave_reader(behaviour[0] == 'l');
         return 0;

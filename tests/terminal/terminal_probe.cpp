@@ -6,6 +6,9 @@
 //                           times with nothing drawn in between, then shows
 //                           POLLED; flushes after an empty poll and shows
 //                           FLUSHED; then goes on as keys
+//   terminal_probe animate  a screen that animates while it polls: a frame
+//                           count on row 1, one frame every 10 ms, and each
+//                           key's code as get_key gives it, from row 2
 // All end on F10 with the display restored, as the launcher does on QUIT.
 #include <varn/console/console.h>
 #include <varn/window/keys.h>
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 static void draw_glyphs()
 {
@@ -47,24 +51,59 @@ static void poll_while_computing()
     }
 }
 
+// The count-th key shown, in hex, ten to a row from row 2.
+static void show_key(int count, int key)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", key & 0xFFFF);
+    print_text_at(&full_screen, hex, (count % 10) * 6, 2 + (count / 10) % 20);
+}
+
+// Polls get_key once a frame, drawing the frame count, until F10: a key
+// still being decided (a lone Esc) must not hold a frame up.
+static void animate()
+{
+    print_text_at(&full_screen, "ANIMATE", 0, 0);
+    int count = 0;
+    for (int frame = 0;; ++frame) {
+        char text[32];
+        std::snprintf(text, sizeof text, "FRAME %d", frame);
+        print_text_at(&full_screen, text, 0, 1);
+        int key = get_key();
+        if (key == KW_F10)
+            return;
+        if (key != NO_KEY)
+            show_key(count++, key);
+        usleep(10 * 1000);
+    }
+}
+
+// Waits for each key and shows its word, until F10.
+static void show_keys()
+{
+    for (int count = 0;; ++count) {
+        int word = read_key();
+        if (word == KW_F10)
+            return;
+        show_key(count, word);
+    }
+}
+
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
     set_video_mode(3);
     hide_cursor();
-    if (std::strcmp(mode, "keys") == 0)
-        print_text_at(&full_screen, "KEYS", 0, 0);
-    else if (std::strcmp(mode, "poll") == 0)
-        poll_while_computing();
-    else
-        draw_glyphs();
-    for (int count = 0;; ++count) {
-        int word = read_key();
-        if (word == KW_F10)
-            break;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X", word & 0xFFFF);
-        print_text_at(&full_screen, hex, (count % 10) * 6, 2 + (count / 10) % 20);
+    if (std::strcmp(mode, "animate") == 0) {
+        animate();
+    } else {
+        if (std::strcmp(mode, "keys") == 0)
+            print_text_at(&full_screen, "KEYS", 0, 0);
+        else if (std::strcmp(mode, "poll") == 0)
+            poll_while_computing();
+        else
+            draw_glyphs();
+        show_keys();
     }
     set_video_mode(3);
     restore_cursor();

@@ -112,6 +112,27 @@ TEST(Console, CursorShapes)
     EXPECT_EQ(cursor_shape.end, 7);
 }
 
+TEST(Console, CursorPositionStaysOnTheScreenAndShowsAtEveryPresent)
+{
+    struct {
+        int column, row;              // asked for
+        int shown_column, shown_row;  // where it stands
+    } cases[] = {
+        {10, 5, 10, 5},   {0, 0, 0, 0},   {79, 24, 79, 24}, {-1, 3, 0, 3},
+        {80, 24, 79, 24}, {5, 25, 5, 24}, {-100, -7, 0, 0},
+    };
+    reset();
+    poll_key();
+    int presents = scripted.presents;
+    for (const auto& test : cases) {
+        set_cursor_position(test.column, test.row);
+        poll_key();
+        EXPECT_EQ(cursor_cell(), (std::pair{test.shown_column, test.shown_row})) << test.column << ", " << test.row;
+    }
+    // Only the cursor moved: no cell was sent.
+    EXPECT_EQ(scripted.presents, presents);
+}
+
 // ---------------------------------------------------------------------------
 // get_key, flush_keys, wait_key
 
@@ -261,6 +282,8 @@ TEST(ChooseFromMenu, BarFollowsTheArrowsWithoutWrapping)
 
         EXPECT_EQ(selection, test.selection) << test.name;
         EXPECT_TRUE(menu_shows(test.selection * 2 + 1, text)) << test.name;
+        // The cursor on the bar's first cell, where a screen reader reads.
+        EXPECT_EQ(cursor_cell(), (std::pair{25, 9 + test.selection * 2 + 1})) << test.name;
     }
 }
 
@@ -329,6 +352,7 @@ TEST(ChooseFromMenu, PaintsBackInTheWindowsOwnColour)
     EXPECT_TRUE(run_until_wait([&] { choose_from_menu(&notice_window, 3, 1, 0, &selection); }));
     EXPECT_EQ(selection, 2);
     EXPECT_EQ(row_attrs(13, 24, 32), "2F" + repeat("4F", 30) + "2F");
+    EXPECT_EQ(cursor_cell(), (std::pair{25, 13}));
     EXPECT_EQ(row_attrs(11, 24, 32), repeat("2F", 32));
     EXPECT_EQ(row_attrs(12, 24, 32), repeat("2F", 32));
 
