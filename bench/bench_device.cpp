@@ -22,6 +22,10 @@ int device_key(bool wait)
     return wait ? KW_ENTER : 0;
 }
 
+void device_drop_partial_key()
+{
+}
+
 void device_release()
 {
 }

@@ -59,6 +59,11 @@ int read_key()
     return word;
 }
 
+void drop_partial_key()
+{
+    device_drop_partial_key();
+}
+
 void console_end()
 {
     if (bios.open) {

@@ -80,6 +80,11 @@ int poll_key();
 // arrives, acting meanwhile on resizes and signals.
 int read_key();
 
+// Drops a key whose bytes are still arriving (an Esc within its escape
+// delay), so that discarding the waiting keys discards one pressed just
+// before too, and it cannot act later. Never waits.
+void drop_partial_key();
+
 // Ends the program's use of the terminal and gives it back as it was found.
 void console_end();
 

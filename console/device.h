@@ -22,6 +22,9 @@ bool device_present();
 // that came meanwhile.
 int device_key(bool wait);
 
+// Drops the bytes of a key that is still arriving (see console.h).
+void device_drop_partial_key();
+
 // Hands the terminal to a child program and takes it back (see console.h).
 void device_release();
 void device_reclaim();

@@ -144,6 +144,14 @@ int device_key(bool wait)
     }
 }
 
+void device_drop_partial_key()
+{
+    // Whole keys are taken before a poll reports none, so what is pending
+    // then is the start of one sequence alone.
+    tty.pending_length = 0;
+    input.deciding = false;
+}
+
 // Whether the kernel lets the program put bytes into its terminal's input.
 // Asked with no byte: a call the kernel permits fails only on reading the
 // byte (EFAULT), one it refuses fails before (Linux: EIO with

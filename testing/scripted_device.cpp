@@ -55,6 +55,11 @@ bool device_present()
     return true;
 }
 
+void device_drop_partial_key()
+{
+    // A script holds whole keys only.
+}
+
 int device_key(bool wait)
 {
     if (wait && (scripted.next == scripted.length || scripted.script[scripted.next] == SCRIPT_WAIT)) {

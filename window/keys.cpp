@@ -20,6 +20,7 @@ void flush_keys()
 {
     while (get_key() != NO_KEY) {
     }
+    drop_partial_key();
 }
 
 int wait_key()

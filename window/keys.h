@@ -21,7 +21,7 @@ constexpr int KEY_RIGHT = 0x4D00;
 // The waiting key's code, or NO_KEY at once when none is waiting.
 int get_key();
 
-// Discards every waiting key, at once.
+// Discards every waiting key, and one whose bytes are still arriving, at once.
 void flush_keys();
 
 // Waits for a key and returns its code (the BIOS read-key service).

@@ -171,6 +171,20 @@ TEST_F(ProbeInput, AScreenThatPollsIsNeverHeldUp)
     EXPECT_TRUE(tmux_wait_for(&session, "1E61"));
 }
 
+TEST_F(ProbeInput, AFlushDiscardsAnEscStillWithinItsDelay)
+{
+    // Pressed while the screen works, the Esc is still undecided when the
+    // keys are flushed: it goes with them, and never acts afterwards.
+    ASSERT_TRUE(tmux_start(&session, 80, 25, "ESCDELAY=1000 " PROBE " flush"));
+    ASSERT_TRUE(tmux_wait_for(&session, "WORKING")) << tmux_capture(&session);
+    tmux_send_bytes(&session, "\x1b");
+    ASSERT_TRUE(tmux_wait_for(&session, "FLUSHED")) << tmux_capture(&session);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    tmux_send_bytes(&session, "b");
+    EXPECT_TRUE(tmux_wait_for(&session, "3062")) << tmux_capture(&session);
+    EXPECT_EQ(tmux_capture(&session).find("011B"), std::string::npos) << tmux_capture(&session);
+}
+
 TEST_F(ProbeInput, ALoneEscHoldsUpNoFrameOfAScreenThatPolls)
 {
     // A long escape delay, so that the Esc is still undecided while the

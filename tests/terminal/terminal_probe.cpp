@@ -9,6 +9,9 @@
 //   terminal_probe animate  a screen that animates while it polls: a frame
 //                           count on row 1, one frame every 10 ms, and each
 //                           key's code as get_key gives it, from row 2
+//   terminal_probe flush    shows WORKING for half a second (keys may be
+//                           pressed meanwhile), flushes the keys, shows
+//                           FLUSHED, then goes on as keys
 // All end on F10 with the display restored, as the launcher does on QUIT.
 #include <varn/console/console.h>
 #include <varn/window/keys.h>
@@ -49,6 +52,16 @@ static void poll_while_computing()
         flush_keys();
         print_text_at(&full_screen, "FLUSHED", 0, 1);
     }
+}
+
+// A screen that discards what was pressed while it worked, as a notice does.
+static void flush_after_work()
+{
+    print_text_at(&full_screen, "WORKING", 0, 0);
+    poll_key();  // shows the screen
+    usleep(500 * 1000);
+    flush_keys();
+    print_text_at(&full_screen, "FLUSHED", 0, 0);
 }
 
 // The count-th key shown, in hex, ten to a row from row 2.
@@ -101,6 +114,8 @@ int main(int argc, char** argv)
             print_text_at(&full_screen, "KEYS", 0, 0);
         else if (std::strcmp(mode, "poll") == 0)
             poll_while_computing();
+        else if (std::strcmp(mode, "flush") == 0)
+            flush_after_work();
         else
             draw_glyphs();
         show_keys();
