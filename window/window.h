@@ -1,6 +1,7 @@
 // Text windows: rectangles of ScreenBuffer with an output position and
 // colours, and the operations that clear, frame, write and colour them.
-// Operations write cells directly; nothing is saved under a window.
+// Operations write cells directly; nothing is kept under a window unless the
+// screen asks (save_window, restore_window).
 #pragma once
 
 #include <cstdint>
@@ -67,3 +68,24 @@ void draw_box(int left, int top, int width, int height, int attr);
 // Draws the window's frame and clears its interior; the first call shrinks
 // the record to the interior and sets framed, later calls redraw the frame.
 void frame_window(TextWindow* win);
+
+// The cells a window covers, kept by save_window for restore_window: a
+// rectangle of the screen and its cells. The caller owns the record (on its
+// stack, or static); it holds as many cells as the whole screen.
+struct SavedCells {
+    int left;                          // screen column of the rectangle's first column
+    int top;                           // screen row of its first row
+    int width;                         // columns saved (0 when nothing was on the screen)
+    int height;                        // rows saved
+    unsigned char cells[80 * 25 * 2];  // the rectangle row after row, character then attribute
+};
+
+// Copies into *saved the cells win covers: its rectangle, and the frame
+// around it once framed, so that a window not yet framed and the same window
+// framed cover the same cells. Parts off the screen are left out. The
+// window, the screen and the cursor are untouched.
+void save_window(const TextWindow* win, SavedCells* saved);
+
+// Puts the cells of *saved back where they were taken from, whatever the
+// window has done since; the output positions and the cursor are untouched.
+void restore_window(const SavedCells* saved);
