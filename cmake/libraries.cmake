@@ -30,9 +30,11 @@ endforeach()
 
 add_library(tty_archive STATIC $<TARGET_OBJECTS:console_tty>)
 set_target_properties(tty_archive PROPERTIES OUTPUT_NAME varn-tty EXPORT_NAME tty_archive)
-target_link_libraries(tty_archive INTERFACE $<LINK_ONLY:PkgConfig::VARN_TTY_LIBRARY>)
+target_link_libraries(tty_archive INTERFACE $<INSTALL_INTERFACE:varn::toolkit> $<LINK_ONLY:PkgConfig::VARN_TTY_LIBRARY>)
 add_library(scripted_archive STATIC $<TARGET_OBJECTS:console_scripted> $<TARGET_OBJECTS:window_fixture>)
 set_target_properties(scripted_archive PROPERTIES OUTPUT_NAME varn-scripted EXPORT_NAME scripted_archive)
+# Each device calls into the toolkit: a static toolkit goes after it.
+target_link_libraries(scripted_archive INTERFACE $<INSTALL_INTERFACE:varn::toolkit>)
 
 # What a program links, as installed: varn::tty or varn::scripted, each the
 # device linked whole and the toolkit after it (varn::toolkit, shared or
