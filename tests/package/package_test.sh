@@ -7,6 +7,7 @@
 #   package_test.sh find-package PREFIX WORK CXX GENERATOR PROJECT SOURCE VERSION
 #   package_test.sh readme     PREFIX WORK CXX GENERATOR README
 #   package_test.sh demo       PREFIX WORK CXX GENERATOR DEMO_SOURCE
+#   package_test.sh debs       SOURCE WORK CXX GENERATOR VERSION LISTS SCREEN LINTIAN
 #   package_test.sh pages      PAGES_DIR HEADER...
 #   package_test.sh options    PROGRAM VERSION
 set -euo pipefail
@@ -176,6 +177,51 @@ demo)
   for program in varn.exe select.exe mapgen.exe; do
     [ -x "$work/demo-package/$program" ] || fail "demo-package/$program was not built"
   done
+  ;;
+
+debs)
+  # The Debian packages as a distribution builds them: configured for /usr
+  # with the games folder, the multiarch library folder and dpkg's build
+  # flags, packed by cpack. Each package's files are exactly its list, the
+  # development package works unpacked anywhere, and lintian finds nothing
+  # above its informational notes.
+  source="$1" work="$2" cxx="$3" generator="$4" version="$5" lists="$6" screen="$7" lintian="$8"
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  rm -rf "$work" && mkdir -p "$work"
+  cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_LIBDIR="lib/$multiarch" \
+    -DLAUNCHER_TESTS=OFF -DLAUNCHER_BENCH=OFF -DLAUNCHER_WERROR=ON \
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+  cmake --build "$work/build" >/dev/null || fail "the packages' build failed"
+  (cd "$work/build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB failed"
+  debs=()
+  for package in varn-launcher libvarn-toolkit0 libvarn-toolkit-dev; do
+    deb=$(echo "$work/build/${package}_${version}-1_"*.deb)
+    [ -f "$deb" ] || fail "no $package package"
+    debs+=("$deb")
+    dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/$package.files"
+    sed "s|@MULTIARCH@|$multiarch|" "$lists/$package.list" | sort >"$work/$package.expected"
+    diff -u "$work/$package.expected" "$work/$package.files" >&2 || fail "$package: files differ from $package.list"
+    mkdir -p "$work/root" && dpkg-deb -x "$deb" "$work/root"
+  done
+  dev_depends=$(dpkg-deb -f "$work/build/libvarn-toolkit-dev_${version}-1_"*.deb Depends)
+  grep -qF "libvarn-toolkit0 (= ${version}-1)" <<<"$dev_depends" || fail "libvarn-toolkit-dev depends on: $dev_depends"
+  # The program and the demo's programs stand alone: no toolkit library needed.
+  ! dpkg-deb -f "${debs[0]}" Depends | grep -q libvarn || fail "varn-launcher depends on the toolkit's library"
+  [ -L "$work/root/usr/share/games/varn-launcher/varn.exe" ] && [ -x "$work/root/usr/share/games/varn-launcher/varn.exe" ] ||
+    fail "the demo package's varn.exe does not run from /usr/share/games/varn-launcher"
+  # A screen on the unpacked development package, through its pkg-config files.
+  export PKG_CONFIG_PATH="$work/root/usr/lib/$multiarch/pkgconfig"
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++20 -DSCRIPTED "$screen" -o "$work/screen" $(pkg-config --cflags --libs varn-scripted) \
+    -Wl,-rpath,"$work/root/usr/lib/$multiarch" || fail "a screen does not build on the unpacked packages"
+  "$work/screen" >/dev/null || fail "the screen on the unpacked packages failed"
+  # No bug closes the first upload of a package built outside Debian.
+  "$lintian" --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "${debs[@]}" ||
+    fail "lintian: errors or warnings"
   ;;
 
 pages)
