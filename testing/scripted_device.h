@@ -40,7 +40,10 @@ extern ScriptedDevice scripted;
 // Clears the device, the keyboard and the screen.
 void script_reset();
 
-// Appends key words to the script.
+// Appends key words to the script, said in the key codes the controls
+// return (<varn/window/keys.h>: KEY_ENTER, KEY_DOWN, 'A'): each code is a key
+// word that get_key gives back as itself. The console's BIOS words (KW_ENTER)
+// serve as well.
 void script_keys(std::initializer_list<int> words);
 void script_key_array(const int* words, int count);
 
