@@ -12,7 +12,7 @@
 
 #if defined(KEY_ENTER) || defined(KEY_UP) || defined(KEY_DOWN) || defined(KEY_BACKSPACE)
 #error "<varn/window/keys.h> after <curses.h>: curses defines KEY_ENTER, KEY_UP... as macros with its own values, and these names are the toolkit's key codes; include one of the two headers in a file, not both"
-#endif
+#else  // the rest of the header, left out after the error so that it is the only one
 // The other order would be silent (a system header may redefine macros
 // without a word), so <curses.h> after this header stops at its first
 // declaration instead: "attempt to use poisoned initscr" means <curses.h>
@@ -62,3 +62,5 @@ int wait_key();
 // entry highlighted first and, on return, the one chosen. Returns KEY_ENTER
 // or KEY_ESC, with the bar painted back in the window's colour.
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection);
+
+#endif

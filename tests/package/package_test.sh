@@ -68,6 +68,21 @@ layout)
     printf '#include <%s>\n' "$name" |
       "$cxx" -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
       fail "<$name> does not compile alone"
+    # Beside <curses.h>, before it and after: every header but the key names,
+    # which refuse it, saying why, in both orders.
+    for first in curses toolkit; do
+      if [ $first = curses ]; then lines="#include <curses.h>\n#include <$name>\n"
+      else lines="#include <$name>\n#include <curses.h>\n"; fi
+      # shellcheck disable=SC2059
+      if out=$(printf "$lines" | "$cxx" -std=c++20 -Wall -Werror -fsyntax-only -I"$prefix/include" -x c++ - 2>&1); then
+        [ "$name" != varn/window/keys.h ] || fail "<$name> beside <curses.h> ($first first) compiles"
+      else
+        [ "$name" = varn/window/keys.h ] || fail "<$name> beside <curses.h> ($first first): $out"
+        # One error, which says why (the #error, or the poisoned name).
+        [ "$(grep -c 'error:' <<<"$out")" = 1 ] && grep -qE 'keys.h> after <curses.h>: curses defines|poisoned' <<<"$out" ||
+          fail "<$name> beside <curses.h> ($first first) fails without saying why: $out"
+      fi
+    done
     headers=$((headers + 1))
   done < <(find "$prefix/include/varn" -name '*.h' | sort)
   [ "$headers" -ge 16 ] || fail "only $headers headers"
