@@ -19,14 +19,16 @@ struct TextWindow {
     int8_t frame_attr;  // attribute of the frame line
 };
 
-// The six windows of the system, alive for the whole run. The first
-// frame_window on one shrinks its record to the interior for good.
-extern TextWindow full_screen;
-extern TextWindow file_window;
-extern TextWindow menu_window;
-extern TextWindow notice_window;
-extern TextWindow title_window;
-extern TextWindow entry_window;
+// The six windows of the system, alive for the whole run, with their start
+// values (left, top, width, height; attr, frame_attr; the output position
+// and framed 0). The first frame_window on one shrinks its record to the
+// interior for good: left and top + 1, width and height - 2.
+extern TextWindow full_screen;    //  0,  0, 80, 25; 0x07, 0x00 (never framed)
+extern TextWindow file_window;    //  9,  4, 62, 13; 0x1F, 0x1F (framed: 10, 5, 60, 11)
+extern TextWindow menu_window;    // 24,  8, 32, 13; 0x1F, 0x1F (framed: 25, 9, 30, 11)
+extern TextWindow notice_window;  // 24, 10, 32,  5; 0x2F, 0x2F (framed: 25, 11, 30, 3)
+extern TextWindow title_window;   //  0,  0, 80,  3; 0x0E, 0x0E (framed: 1, 1, 78, 1)
+extern TextWindow entry_window;   // 19,  9, 32,  7; 0x60, 0x60 (framed: 20, 10, 30, 5)
 
 constexpr unsigned char HIGHLIGHT_ATTR = 0x4F;
 

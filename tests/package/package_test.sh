@@ -102,8 +102,9 @@ uninstall)
 
 pkg-config)
   # A screen built with pkg-config alone, on each device, the device's flags
-  # before the toolkit's and after, on the shared library and (-Bstatic) on
-  # the static one: linked on the terminal's, run on the scripted one.
+  # before the toolkit's and after, on the shared library (with --as-needed,
+  # as some distributions link by default) and (-Bstatic) on the static one:
+  # linked on the terminal's, run on the scripted one.
   prefix="$1" work="$2" cxx="$3" source="$4"
   rm -rf "$work" && mkdir -p "$work"
   export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
@@ -114,7 +115,7 @@ pkg-config)
         toolkit=$(pkg-config --libs varn-toolkit)
         device_libs=$(pkg-config --libs varn-$device)
         if [ "$order" = toolkit-first ]; then libs="$toolkit $device_libs"; else libs="$device_libs $toolkit"; fi
-        if [ "$library" = static ]; then libs="-Wl,-Bstatic $libs -Wl,-Bdynamic"; else libs="-Wl,-rpath,$prefix/lib $libs"; fi
+        if [ "$library" = static ]; then libs="-Wl,-Bstatic $libs -Wl,-Bdynamic"; else libs="-Wl,--as-needed -Wl,-rpath,$prefix/lib $libs"; fi
         program="$work/screen_${device}_${library}_$order"
         define=""
         [ "$device" = scripted ] && define=-DSCRIPTED
