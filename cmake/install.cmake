@@ -1,54 +1,27 @@
-# Install rules of the toolkit: its libraries and headers (include/varn), the
-# two console devices as object files, a CMake package and pkg-config files.
-# The program and its manual page are installed by launcher/CMakeLists.txt.
+# Install rules of the toolkit for a package developer: the libraries and
+# the headers (cmake/libraries.cmake), a CMake package and pkg-config files,
+# and the section 3 reference pages. The program, its manual page and the
+# demo package are installed by launcher/ and demo/.
 #
 #   find_package(VarnToolkit)  ->  varn::toolkit (the controls, windows and
-#   console), varn::tty (the terminal device, with ncursesw) and
-#   varn::scripted (the scripted test console) with varn::window_fixture (the
-#   windows' start values for a test); varn::console, varn::window
-#   and varn::controls for a part alone.
-#   pkg-config varn-toolkit varn-tty   (or varn-scripted for a test)
+#   console: the shared library, or the static one with
+#   VARN_TOOLKIT_STATIC set), and one device to link with it: varn::tty (the
+#   terminal) or varn::scripted (the scripted test console, with the
+#   windows' start values for a test).
+#   pkg-config varn-tty  (or varn-scripted for a test; each brings
+#   varn-toolkit)
 include(CMakePackageConfigHelpers)
 
 set(VARN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VarnToolkit)
-set(VARN_OBJECTS_DIR ${CMAKE_INSTALL_LIBDIR}/varn)
 
-install(TARGETS console window controls toolkit console_tty console_scripted window_fixture
-        EXPORT VarnToolkitTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        OBJECTS DESTINATION ${VARN_OBJECTS_DIR}
-        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(EXPORT VarnToolkitTargets NAMESPACE varn:: DESTINATION ${VARN_CMAKE_DIR})
-
+install(EXPORT VarnToolkitTargets NAMESPACE varn:: DESTINATION ${VARN_CMAKE_DIR} COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VarnToolkitConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/VarnToolkitConfig.cmake
                               INSTALL_DESTINATION ${VARN_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/VarnToolkitConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/VarnToolkitConfig.cmake ${CMAKE_BINARY_DIR}/VarnToolkitConfigVersion.cmake
-        DESTINATION ${VARN_CMAKE_DIR})
-
-# pkg-config names each device's object files where install(TARGETS) puts
-# them: <objects dir>/objects-<config>/<target>/<source below the target's
-# folder, ".." as "__">.o (the install tests link through these files).
-function(varn_object_paths target out)
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(folder ${target} SOURCE_DIR)
-  set(paths)
-  foreach(source ${sources})
-    if(source MATCHES "\\.cpp$")
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
-      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${folder})
-      string(REPLACE "../" "__/" source ${source})
-      list(APPEND paths "\${objectsdir}/${target}/${source}.o")
-    endif()
-  endforeach()
-  list(JOIN paths " " joined)
-  set(${out} ${joined} PARENT_SCOPE)
-endfunction()
-varn_object_paths(console_tty VARN_TTY_OBJECTS)
-varn_object_paths(console_scripted VARN_SCRIPTED_OBJECTS)
-varn_object_paths(window_fixture VARN_WINDOW_FIXTURE_OBJECTS)
+        DESTINATION ${VARN_CMAKE_DIR} COMPONENT development)
 
 # The .pc files find the prefix from where they stand, so the tree installs
 # anywhere (cmake --install --prefix, DESTDIR) and still reads right. A
@@ -62,7 +35,7 @@ else()
   set(VARN_PC_PREFIX "\${pcfiledir}/${VARN_PC_PREFIX}")
 endif()
 # Each folder as the .pc files name it: under ${prefix} unless absolute.
-foreach(folder CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR VARN_OBJECTS_DIR)
+foreach(folder CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
   if(IS_ABSOLUTE "${${folder}}")
     set(${folder}_PC "${${folder}}")
   else()
@@ -70,8 +43,25 @@ foreach(folder CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR VARN_OBJECTS_DIR)
   endif()
 endforeach()
 foreach(name varn-toolkit varn-tty varn-scripted)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/${name}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc.in @ONLY)
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/pkgconfig/$<CONFIG>/${name}.pc
-       INPUT ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc.in)
-  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/$<CONFIG>/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${name}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT development)
 endforeach()
+
+# The reference pages, one per public header, with the version and date of
+# this build.
+file(GLOB VARN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.3)
+set(VARN_BUILT_PAGES)
+foreach(page ${VARN_PAGES})
+  cmake_path(GET page FILENAME name)
+  configure_file(${page} ${CMAKE_BINARY_DIR}/man3/${name} @ONLY)
+  list(APPEND VARN_BUILT_PAGES ${CMAKE_BINARY_DIR}/man3/${name})
+endforeach()
+install(FILES ${VARN_BUILT_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+
+# make uninstall: removes what the last install put in place, as listed in
+# install_manifest.txt (an install into a staging DESTDIR lists its files
+# there, and uninstalls from there).
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake ${CMAKE_BINARY_DIR}/install_manifest.txt
+  COMMENT "Removing the installed files listed in install_manifest.txt")

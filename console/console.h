@@ -70,9 +70,9 @@ void set_cursor_position(int column, int row);
 // that stays there for a child program started next.
 
 // 0 when no key is waiting, else the waiting key word, left in the buffer.
-// Never waits for a key (only, once a key's first byte is in, the moment its
-// sequence needs to complete). Presents the screen first, so whatever was
-// drawn shows.
+// Never waits: a key whose sequence is still arriving (an Esc within its
+// escape delay) counts as none until a later poll decides it. Presents the
+// screen first, so whatever was drawn shows.
 int poll_key();
 
 // Waits for the next key, removes it and returns its key word (never 0).

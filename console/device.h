@@ -17,9 +17,9 @@ bool device_present();
 
 // Takes the next key from the terminal and returns its key word, reading
 // no byte beyond it. With wait set and no key waiting, sleeps until one
-// arrives; without it, returns 0 when none is waiting, never waiting longer
-// than an escape sequence needs to complete. Acts on resizes and signals
-// that came meanwhile.
+// arrives; without it, never waits: returns 0 when none is waiting or the
+// one arriving is not yet complete (decided at a later call once its escape
+// delay has passed). Acts on resizes and signals that came meanwhile.
 int device_key(bool wait);
 
 // Drops the bytes of a key that is still arriving (see console.h).

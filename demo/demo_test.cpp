@@ -5,6 +5,7 @@
 #include <varn/console/console.h>
 #include <varn/testing/scripted_device.h>
 #include <varn/testing/window_fixture.h>
+#include <varn/window/keys.h>
 #include <varn/window/window.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ struct DemoScreens : ::testing::Test {
 
 TEST_F(DemoScreens, SelectAsksForANameThenGreetsThePlayer)
 {
-    script({typed("ANNA"), {KW_ENTER}});
+    script({typed("ANNA"), {KEY_ENTER}});
     ASSERT_TRUE(run_until_wait([] { run_select(0, nullptr); }));
     EXPECT_EQ(trimmed(row_text(NOTICE_TOP, NOTICE_LEFT, NOTICE_WIDTH)), "WELCOME, ANNA");
     EXPECT_EQ(trimmed(row_text(NOTICE_TOP + 2, NOTICE_LEFT, NOTICE_WIDTH)), "PLAYER 1");
@@ -61,13 +62,13 @@ TEST_F(DemoScreens, SelectEndsOnAnEmptyNameEscOrTheLastPlayer)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"Enter on an empty name", {typed("ANNA"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("BO"),
-                                     {KW_ENTER, SCRIPT_WAIT, 'x', KW_ENTER}}, {"ANNA", "BO"}},
-        {"Esc drops the name being typed", {typed("ANNA"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("BO"), {KW_ESC}},
+        {"Enter on an empty name", {typed("ANNA"), {KEY_ENTER, SCRIPT_WAIT, 'x'}, typed("BO"),
+                                     {KEY_ENTER, SCRIPT_WAIT, 'x', KEY_ENTER}}, {"ANNA", "BO"}},
+        {"Esc drops the name being typed", {typed("ANNA"), {KEY_ENTER, SCRIPT_WAIT, 'x'}, typed("BO"), {KEY_ESC}},
          {"ANNA"}},
-        {"Esc at once", {{KW_ESC}}, {}},
-        {"four players", {typed("A"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("B"), {KW_ENTER, SCRIPT_WAIT, 'x'},
-                          typed("C"), {KW_ENTER, SCRIPT_WAIT, 'x'}, typed("D"), {KW_ENTER, SCRIPT_WAIT, 'x'}},
+        {"Esc at once", {{KEY_ESC}}, {}},
+        {"four players", {typed("A"), {KEY_ENTER, SCRIPT_WAIT, 'x'}, typed("B"), {KEY_ENTER, SCRIPT_WAIT, 'x'},
+                          typed("C"), {KEY_ENTER, SCRIPT_WAIT, 'x'}, typed("D"), {KEY_ENTER, SCRIPT_WAIT, 'x'}},
          {"A", "B", "C", "D"}},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,7 @@ TEST_F(DemoScreens, SelectEndsOnAnEmptyNameEscOrTheLastPlayer)
 
 TEST_F(DemoScreens, SelectPromptsEachPlayerByNumber)
 {
-    script({typed("ANNA"), {KW_ENTER, SCRIPT_WAIT, 'x'}});
+    script({typed("ANNA"), {KEY_ENTER, SCRIPT_WAIT, 'x'}});
     ASSERT_TRUE(run_until_wait([] { run_select(0, nullptr); }));
     EXPECT_EQ(trimmed(row_text(ENTRY_TOP + 1, ENTRY_LEFT, ENTRY_WIDTH)), "NAME OF PLAYER 2:");
     EXPECT_EQ(trimmed(row_text(ENTRY_TOP + 3, ENTRY_LEFT, ENTRY_WIDTH)), "");
@@ -105,7 +106,7 @@ TEST_F(DemoScreens, GameShowsItsArgumentsAndScrollsItsLog)
     // Down once past the last row: the log moves up a line, the bar stays
     // on the last row; Esc then ends the game with status 0.
     windows_reset();
-    std::vector<int> keys(LIST_HEIGHT, KW_DOWN);
+    std::vector<int> keys(LIST_HEIGHT, KEY_DOWN);
     script({keys});
     ASSERT_TRUE(run_until_wait([&] { run_game(3, argv); }));
     EXPECT_EQ(trimmed(row_text(LIST_TOP, LIST_LEFT, LIST_WIDTH)), "TURN  2  RAIN SLOWS THE SUPPLY COLUMNS");
@@ -115,7 +116,7 @@ TEST_F(DemoScreens, GameShowsItsArgumentsAndScrollsItsLog)
     EXPECT_EQ(attr_at(LIST_LEFT, LIST_TOP + LIST_HEIGHT - 2), 0x1F);
 
     windows_reset();
-    script({{KW_DOWN, KW_ESC}});
+    script({{KEY_DOWN, KEY_ESC}});
     int status = -1;
     EXPECT_FALSE(run_until_wait([&] { status = run_game(3, argv); }));
     EXPECT_EQ(status, 0);
@@ -154,11 +155,11 @@ TEST_F(DemoScreens, MapgenScrollsTheMapAndDrawsTheUncoveredEdge)
     };
     const Case cases[] = {
         {"the start", {}, 0, 0},
-        {"right three, down two", {KW_RIGHT, KW_RIGHT, KW_RIGHT, KW_DOWN, KW_DOWN}, 3, 2},
-        {"and back left and up", {KW_RIGHT, KW_DOWN, KW_DOWN, KW_LEFT, KW_UP}, 0, 1},
-        {"left and up stop at the edge", {KW_LEFT, KW_UP, KW_LEFT}, 0, 0},
-        {"right and down stop at the far edge", std::vector<int>(70, KW_RIGHT), MAP_COLUMNS - LIST_WIDTH, 0},
-        {"down to the bottom", std::vector<int>(40, KW_DOWN), 0, MAP_ROWS - LIST_HEIGHT},
+        {"right three, down two", {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_DOWN}, 3, 2},
+        {"and back left and up", {KEY_RIGHT, KEY_DOWN, KEY_DOWN, KEY_LEFT, KEY_UP}, 0, 1},
+        {"left and up stop at the edge", {KEY_LEFT, KEY_UP, KEY_LEFT}, 0, 0},
+        {"right and down stop at the far edge", std::vector<int>(70, KEY_RIGHT), MAP_COLUMNS - LIST_WIDTH, 0},
+        {"down to the bottom", std::vector<int>(40, KEY_DOWN), 0, MAP_ROWS - LIST_HEIGHT},
     };
     for (const Case& c : cases) {
         windows_reset();
@@ -172,7 +173,7 @@ TEST_F(DemoScreens, MapgenScrollsTheMapAndDrawsTheUncoveredEdge)
         EXPECT_EQ(trimmed(row_text(18)), position) << c.name;
     }
     windows_reset();
-    script({{KW_DOWN, KW_ENTER}});
+    script({{KEY_DOWN, KEY_ENTER}});
     int status = -1;
     EXPECT_FALSE(run_until_wait([&] { status = run_mapgen(0, nullptr); }));
     EXPECT_EQ(status, 0);

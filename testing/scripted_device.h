@@ -43,7 +43,10 @@ extern ScriptedDevice scripted;
 // becomes (-1, -1), a place no control puts it, until one places it.
 void script_reset();
 
-// Appends key words to the script.
+// Appends key words to the script, said in the key codes the controls
+// return (<varn/window/keys.h>: KEY_ENTER, KEY_DOWN, 'A'): each code is a key
+// word that get_key gives back as itself. The console's BIOS words (KW_ENTER)
+// serve as well.
 void script_keys(std::initializer_list<int> words);
 void script_key_array(const int* words, int count);
 

@@ -1,18 +1,48 @@
 // Key reading and the highlight-bar menu.
+//
+// The key names are the toolkit's one set: what get_key and the controls
+// return, and what a test's script says (<varn/testing/scripted_device.h>).
+// Beside curses they cannot be: <curses.h> defines KEY_ENTER, KEY_UP,
+// KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_BACKSPACE, KEY_HOME and KEY_END as
+// macros with its own values, which would replace these names in every line
+// after it. So a file includes either this header or <curses.h>, never both;
+// every other toolkit header (the console's and the controls') may stand
+// beside curses, and the toolkit itself includes no curses header here.
 #pragma once
+
+#if defined(KEY_ENTER) || defined(KEY_UP) || defined(KEY_DOWN) || defined(KEY_BACKSPACE)
+#error "<varn/window/keys.h> after <curses.h>: curses defines KEY_ENTER, KEY_UP... as macros with its own values, and these names are the toolkit's key codes; include one of the two headers in a file, not both"
+#else  // the rest of the header, left out after the error so that it is the only one
+// The other order would be silent (a system header may redefine macros
+// without a word), so <curses.h> after this header stops at its first
+// declaration instead: "attempt to use poisoned initscr" means <curses.h>
+// was included after <varn/window/keys.h>, whose key codes its macros would
+// have replaced. The terminal's other header, <term.h>, has no key macros
+// and may stand beside this one.
+#pragma GCC poison initscr
 
 #include <varn/window/window.h>
 
 // Key codes as get_key returns them: a character code 1-255, or scan code
-// x 256 for keys without a character.
+// x 256 for keys without a character. A key code is also a key word the
+// console accepts, so a test scripts the keys under these names.
 constexpr int NO_KEY = -1;
 constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_TAB = 9;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
 constexpr int KEY_UP = 0x4800;
 constexpr int KEY_DOWN = 0x5000;
 constexpr int KEY_LEFT = 0x4B00;
 constexpr int KEY_RIGHT = 0x4D00;
+constexpr int KEY_HOME = 0x4700;
+constexpr int KEY_END = 0x4F00;
+constexpr int KEY_PAGE_UP = 0x4900;
+constexpr int KEY_PAGE_DOWN = 0x5100;
+constexpr int KEY_INSERT = 0x5200;
+constexpr int KEY_DELETE = 0x5300;
+constexpr int KEY_F1 = 0x3B00;  // F1 ... F10 are 0x3B00 ... 0x4400
+constexpr int KEY_F10 = 0x4400;
 
 // The key contract: get_key and flush_keys never wait, so a screen may poll
 // between computations; wait_key and every control built on it sleep until
@@ -33,3 +63,5 @@ int wait_key();
 // or KEY_ESC, with the bar painted back in the window's colour. The cursor
 // stands on the bar's first cell.
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection);
+
+#endif

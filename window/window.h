@@ -1,6 +1,7 @@
 // Text windows: rectangles of ScreenBuffer with an output position and
 // colours, and the operations that clear, frame, write and colour them.
-// Operations write cells directly; nothing is saved under a window.
+// Operations write cells directly; nothing is kept under a window unless the
+// screen asks (save_window, restore_window).
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,16 @@ struct TextWindow {
     int8_t frame_attr;  // attribute of the frame line
 };
 
-// The six windows of the system, alive for the whole run. The first
-// frame_window on one shrinks its record to the interior for good.
-extern TextWindow full_screen;
-extern TextWindow file_window;
-extern TextWindow menu_window;
-extern TextWindow notice_window;
-extern TextWindow title_window;
-extern TextWindow entry_window;
+// The six windows of the system, alive for the whole run, with their start
+// values (left, top, width, height; attr, frame_attr; the output position
+// and framed 0). The first frame_window on one shrinks its record to the
+// interior for good: left and top + 1, width and height - 2.
+extern TextWindow full_screen;    //  0,  0, 80, 25; 0x07, 0x00 (never framed)
+extern TextWindow file_window;    //  9,  4, 62, 13; 0x1F, 0x1F (framed: 10, 5, 60, 11)
+extern TextWindow menu_window;    // 24,  8, 32, 13; 0x1F, 0x1F (framed: 25, 9, 30, 11)
+extern TextWindow notice_window;  // 24, 10, 32,  5; 0x2F, 0x2F (framed: 25, 11, 30, 3)
+extern TextWindow title_window;   //  0,  0, 80,  3; 0x0E, 0x0E (framed: 1, 1, 78, 1)
+extern TextWindow entry_window;   // 19,  9, 32,  7; 0x60, 0x60 (framed: 20, 10, 30, 5)
 
 constexpr unsigned char HIGHLIGHT_ATTR = 0x4F;
 
@@ -78,3 +81,24 @@ void draw_box(int left, int top, int width, int height, int attr);
 // Draws the window's frame and clears its interior; the first call shrinks
 // the record to the interior and sets framed, later calls redraw the frame.
 void frame_window(TextWindow* win);
+
+// The cells a window covers, kept by save_window for restore_window: a
+// rectangle of the screen and its cells. The caller owns the record (on its
+// stack, or static); it holds as many cells as the whole screen.
+struct SavedCells {
+    int left;                          // screen column of the rectangle's first column
+    int top;                           // screen row of its first row
+    int width;                         // columns saved (0 when nothing was on the screen)
+    int height;                        // rows saved
+    unsigned char cells[80 * 25 * 2];  // the rectangle row after row, character then attribute
+};
+
+// Copies into *saved the cells win covers: its rectangle, and the frame
+// around it once framed, so that a window not yet framed and the same window
+// framed cover the same cells. Parts off the screen are left out. The
+// window, the screen and the cursor are untouched.
+void save_window(const TextWindow* win, SavedCells* saved);
+
+// Puts the cells of *saved back where they were taken from, whatever the
+// window has done since; the output positions and the cursor are untouched.
+void restore_window(const SavedCells* saved);

@@ -46,49 +46,49 @@ struct EntryCase {
 };
 
 static const EntryCase entry_cases[] = {
-    {"Enter returns the text", 8, typed("HELLO") + std::vector<int>{KW_ENTER}, KEY_ENTER, "HELLO"},
-    {"Enter at once gives an empty text", 8, {KW_ENTER}, KEY_ENTER, ""},
-    {"Esc keeps the text", 8, typed("HI") + std::vector<int>{KW_ESC}, KEY_ESC, "HI"},
+    {"Enter returns the text", 8, typed("HELLO") + std::vector<int>{KEY_ENTER}, KEY_ENTER, "HELLO"},
+    {"Enter at once gives an empty text", 8, {KEY_ENTER}, KEY_ENTER, ""},
+    {"Esc keeps the text", 8, typed("HI") + std::vector<int>{KEY_ESC}, KEY_ESC, "HI"},
     {"eight characters fit, the ninth is ignored", 8,
-     typed("ABCDEFGHI") + std::vector<int>{KW_ENTER}, KEY_ENTER, "ABCDEFGH"},
+     typed("ABCDEFGHI") + std::vector<int>{KEY_ENTER}, KEY_ENTER, "ABCDEFGH"},
     {"room again after a Backspace at the limit", 3,
-     typed("ABCD") + std::vector<int>{KW_BACKSPACE} + typed("XY") + std::vector<int>{KW_ENTER},
+     typed("ABCD") + std::vector<int>{KEY_BACKSPACE} + typed("XY") + std::vector<int>{KEY_ENTER},
      KEY_ENTER, "ABX"},
     {"Backspace on an empty field does nothing", 8,
-     std::vector<int>{KW_BACKSPACE, KW_BACKSPACE} + typed("A") + std::vector<int>{KW_ENTER},
+     std::vector<int>{KEY_BACKSPACE, KEY_BACKSPACE} + typed("A") + std::vector<int>{KEY_ENTER},
      KEY_ENTER, "A"},
     {"Backspace takes the last character back", 8,
-     typed("ABC") + std::vector<int>{KW_BACKSPACE, KW_BACKSPACE} + typed("Z") +
-         std::vector<int>{KW_ENTER},
+     typed("ABC") + std::vector<int>{KEY_BACKSPACE, KEY_BACKSPACE} + typed("Z") +
+         std::vector<int>{KEY_ENTER},
      KEY_ENTER, "AZ"},
     {"Backspace empties the field", 8,
-     typed("AB") + std::vector<int>{KW_BACKSPACE, KW_BACKSPACE, KW_BACKSPACE, KW_ESC}, KEY_ESC, ""},
-    {"a blank is refused", 8, typed("A B") + std::vector<int>{KW_ENTER}, KEY_ENTER, "AB"},
+     typed("AB") + std::vector<int>{KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_ESC}, KEY_ESC, ""},
+    {"a blank is refused", 8, typed("A B") + std::vector<int>{KEY_ENTER}, KEY_ENTER, "AB"},
     {"the lowest and highest accepted characters", 8,
-     std::vector<int>{0x0221, 0x007F} + std::vector<int>{KW_ENTER}, KEY_ENTER, "!\x7F"},
+     std::vector<int>{0x0221, 0x007F} + std::vector<int>{KEY_ENTER}, KEY_ENTER, "!\x7F"},
     {"characters above 127 are refused", 8,
      typed("A") + std::vector<int>{0x0080, 0x00E9, 0x00FF} + typed("B") +
-         std::vector<int>{KW_ENTER},
+         std::vector<int>{KEY_ENTER},
      KEY_ENTER, "AB"},
     {"control characters are refused", 8,
-     typed("A") + std::vector<int>{KW_TAB, 0x2E03, 0x1C0A} + typed("B") +
-         std::vector<int>{KW_ENTER},
+     typed("A") + std::vector<int>{KEY_TAB, 0x2E03, 0x1C0A} + typed("B") +
+         std::vector<int>{KEY_ENTER},
      KEY_ENTER, "AB"},
     {"extended keys are refused", 8,
-     typed("A") + std::vector<int>{KW_UP, KW_DOWN, KW_LEFT, KW_RIGHT, KW_DELETE, KW_F1} +
-         typed("B") + std::vector<int>{KW_ENTER},
+     typed("A") + std::vector<int>{KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_DELETE, KEY_F1} +
+         typed("B") + std::vector<int>{KEY_ENTER},
      KEY_ENTER, "AB"},
-    {"limit 0 takes nothing", 0, typed("ABC") + std::vector<int>{KW_ENTER}, KEY_ENTER, ""},
-    {"a full row", 30, typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>{KW_ENTER},
+    {"limit 0 takes nothing", 0, typed("ABC") + std::vector<int>{KEY_ENTER}, KEY_ENTER, ""},
+    {"a full row", 30, typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>{KEY_ENTER},
      KEY_ENTER, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
     // A limit beyond the row: no more is taken than the row holds, so the
     // text never wraps and Backspace never leaves the field.
     {"a limit beyond the row stops at the row", 40,
-     typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>{KW_ENTER}, KEY_ENTER,
+     typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>{KEY_ENTER}, KEY_ENTER,
      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
     {"Backspace past the start of a long text", 60,
-     typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>(40, KW_BACKSPACE) + typed("Q") +
-         std::vector<int>{KW_ESC},
+     typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>(40, KEY_BACKSPACE) + typed("Q") +
+         std::vector<int>{KEY_ESC},
      KEY_ESC, "Q"},
 };
 

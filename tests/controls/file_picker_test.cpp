@@ -3,6 +3,7 @@
 #include <varn/console/console.h>
 #include <varn/testing/window_fixture.h>
 #include "tests/controls/fixture_dir.h"
+#include <varn/window/keys.h>
 #include <varn/window/window.h>
 
 #include <gtest/gtest.h>
@@ -163,18 +164,18 @@ struct MoveCase {
 
 static const MoveCase move_cases[] = {
     {"Enter at once chooses the first", 12, {}, 0},
-    {"down the first column into the second", 12, then_repeated({}, KW_DOWN, 11), 11},
-    {"down on the last name stays", 12, then_repeated({}, KW_DOWN, 13), 11},
-    {"right from name 0 to name 11", 12, {KW_RIGHT}, 11},
-    {"right from name 1: 1 is not below 12 - 11", 12, {KW_DOWN, KW_RIGHT}, 1},
-    {"left in the first column does nothing", 12, {KW_DOWN, KW_DOWN, KW_LEFT}, 2},
-    {"up on name 0 does nothing", 12, {KW_UP}, 0},
-    {"left from the second column", 12, {KW_RIGHT, KW_LEFT}, 0},
-    {"up from the top of the second column", 12, {KW_RIGHT, KW_UP}, 10},
-    {"other keys, Esc included, do not move", 12, {'x', KW_ESC, KW_TAB, KW_DOWN, KW_HOME}, 1},
-    {"a single name: the arrows do nothing", 1, {KW_RIGHT, KW_DOWN, KW_LEFT, KW_UP}, 0},
-    {"right to the third column and no further", 40, {KW_RIGHT, KW_RIGHT, KW_RIGHT}, 22},
-    {"the last name shown is the 33rd", 40, then_repeated({KW_RIGHT, KW_RIGHT}, KW_DOWN, 12), 32},
+    {"down the first column into the second", 12, then_repeated({}, KEY_DOWN, 11), 11},
+    {"down on the last name stays", 12, then_repeated({}, KEY_DOWN, 13), 11},
+    {"right from name 0 to name 11", 12, {KEY_RIGHT}, 11},
+    {"right from name 1: 1 is not below 12 - 11", 12, {KEY_DOWN, KEY_RIGHT}, 1},
+    {"left in the first column does nothing", 12, {KEY_DOWN, KEY_DOWN, KEY_LEFT}, 2},
+    {"up on name 0 does nothing", 12, {KEY_UP}, 0},
+    {"left from the second column", 12, {KEY_RIGHT, KEY_LEFT}, 0},
+    {"up from the top of the second column", 12, {KEY_RIGHT, KEY_UP}, 10},
+    {"other keys, Esc included, do not move", 12, {'x', KEY_ESC, KEY_TAB, KEY_DOWN, KEY_HOME}, 1},
+    {"a single name: the arrows do nothing", 1, {KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP}, 0},
+    {"right to the third column and no further", 40, {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT}, 22},
+    {"the last name shown is the 33rd", 40, then_repeated({KEY_RIGHT, KEY_RIGHT}, KEY_DOWN, 12), 32},
 };
 
 TEST_F(InFixtureDir, MovesAndChoosesWithEnter)
@@ -185,7 +186,7 @@ TEST_F(InFixtureDir, MovesAndChoosesWithEnter)
         enter_subdirectory("case" + std::to_string(row++));
         std::vector<std::string> names = make_numbered(c.files);
         int result = 99;
-        EXPECT_FALSE(run_picker(then_repeated(c.keys, KW_ENTER, 1), &result));
+        EXPECT_FALSE(run_picker(then_repeated(c.keys, KEY_ENTER, 1), &result));
         const std::string& chosen = names[static_cast<size_t>(c.chosen)];
         EXPECT_EQ(result, 0);
         EXPECT_EQ(std::string(selected_file), chosen);
@@ -201,7 +202,7 @@ TEST_F(InFixtureDir, EndsOnlyWithEnter)
 {
     make_numbered(3);
     int result = 99;
-    EXPECT_TRUE(run_picker({KW_ESC, KW_DOWN, KW_ESC}, &result));
+    EXPECT_TRUE(run_picker({KEY_ESC, KEY_DOWN, KEY_ESC}, &result));
     EXPECT_EQ(result, 99);
     EXPECT_EQ(selected_file[0], 0);
 }
@@ -215,7 +216,7 @@ TEST_F(InFixtureDir, NoMatchLeavesTheWindowFramedAndBlank)
         enter_subdirectory("full");
         make_numbered(40);
         int result = 99;
-        EXPECT_FALSE(run_picker({KW_DOWN, KW_ENTER}, &result));
+        EXPECT_FALSE(run_picker({KEY_DOWN, KEY_ENTER}, &result));
         ASSERT_EQ(chdir(".."), 0);
     }
     int result = 99;
@@ -236,7 +237,7 @@ TEST_F(InFixtureDir, NonAsciiNamesShowInTheCodePage)
 {
     make_entries({"café.sce", "日本.sce", "zeta.sce"});
     int result = 99;
-    EXPECT_FALSE(run_picker({KW_ENTER}, &result));
+    EXPECT_FALSE(run_picker({KEY_ENTER}, &result));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(interior_rows(), listed_rows({"café.sce", "zeta.sce"}));
     EXPECT_EQ(char_at(LEFT + 3, TOP), 0x82);

@@ -88,44 +88,44 @@ struct ListCase {
 };
 
 static const ListCase list_cases[] = {
-    {"3 items: shown as is", 3, {KW_ENTER}, KEY_ENTER, 0, 0,
+    {"3 items: shown as is", 3, {KEY_ENTER}, KEY_ENTER, 0, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2"}, 0},
-    {"3 items: up on the first does nothing", 3, {KW_UP, KW_UP, KW_ENTER}, KEY_ENTER, 0, 0,
+    {"3 items: up on the first does nothing", 3, {KEY_UP, KEY_UP, KEY_ENTER}, KEY_ENTER, 0, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2"}, 0},
-    {"3 items: down stops on the last", 3, {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ENTER},
+    {"3 items: down stops on the last", 3, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER},
      KEY_ENTER, 2, 0, {"ITEM 0", "ITEM 1", "ITEM 2"}, 2},
     {"10 items: four downs reach the last row unscrolled", 10,
-     {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ENTER}, KEY_ENTER, 4, 0,
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, KEY_ENTER, 4, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 4},
     {"10 items: the fifth down scrolls once", 10,
-     {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ENTER}, KEY_ENTER, 5, 1,
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, KEY_ENTER, 5, 1,
      {"ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4", "ITEM 5"}, 4},
     {"10 items: down stops on the last item", 10,
-     {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN,
-      KW_DOWN, KW_ENTER},
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
+      KEY_DOWN, KEY_ENTER},
      KEY_ENTER, 9, 5, {"ITEM 5", "ITEM 6", "ITEM 7", "ITEM 8", "ITEM 9"}, 4},
     {"10 items: up from the bottom scrolls back to the top", 10,
-     {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_UP,
-      KW_UP, KW_UP, KW_UP, KW_UP, KW_UP, KW_UP, KW_UP, KW_UP, KW_UP, KW_UP, KW_ENTER},
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP,
+      KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_ENTER},
      KEY_ENTER, 0, 0, {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 0},
     {"10 items: up inside the window does not scroll", 10,
-     {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_UP, KW_UP, KW_ENTER}, KEY_ENTER,
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_UP, KEY_ENTER}, KEY_ENTER,
      4, 2, {"ITEM 2", "ITEM 3", "ITEM 4", "ITEM 5", "ITEM 6"}, 2},
     {"10 items: up on the first row scrolls down", 10,
-     {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_UP, KW_UP, KW_UP, KW_UP, KW_UP,
-      KW_ENTER},
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP,
+      KEY_ENTER},
      KEY_ENTER, 1, 1, {"ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4", "ITEM 5"}, 0},
-    {"Esc ends it", 10, {KW_DOWN, KW_ESC}, KEY_ESC, 1, 0,
+    {"Esc ends it", 10, {KEY_DOWN, KEY_ESC}, KEY_ESC, 1, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 1},
-    {"a letter ends it", 10, {KW_DOWN, 0x1E61}, 'a', 1, 0,
+    {"a letter ends it", 10, {KEY_DOWN, 0x1E61}, 'a', 1, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 1},
-    {"the left arrow ends it", 10, {KW_LEFT}, KEY_LEFT, 0, 0,
+    {"the left arrow ends it", 10, {KEY_LEFT}, KEY_LEFT, 0, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 0},
-    {"an extended key ends it", 10, {KW_DOWN, KW_DOWN, KW_PAGE_DOWN}, KW_PAGE_DOWN, 2, 0,
+    {"an extended key ends it", 10, {KEY_DOWN, KEY_DOWN, KEY_PAGE_DOWN}, KEY_PAGE_DOWN, 2, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 2},
-    {"one item", 1, {KW_DOWN, KW_UP, KW_ENTER}, KEY_ENTER, 0, 0, {"ITEM 0"}, 0},
+    {"one item", 1, {KEY_DOWN, KEY_UP, KEY_ENTER}, KEY_ENTER, 0, 0, {"ITEM 0"}, 0},
     {"exactly as many items as rows", 5,
-     {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ENTER}, KEY_ENTER, 4, 0,
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, KEY_ENTER, 4, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 4},
 };
 
@@ -166,7 +166,7 @@ TEST(ScrollList, SecondCallResumesWhereTheFirstEnded)
     TextWindow win = list_start;
     const char* const* items = numbered_items();
     int selection = -1;
-    script_keys({KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ENTER});
+    script_keys({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});
     ASSERT_EQ(scroll_list(&win, items, 10, &selection, BAR), KEY_ENTER);
     ASSERT_EQ(selection, 6);
     ASSERT_EQ(list_top, 2);
@@ -174,7 +174,7 @@ TEST(ScrollList, SecondCallResumesWhereTheFirstEnded)
     // The list is not redrawn: what stands in the window stays (here a row
     // the caller overwrote), and only the selected row is printed again.
     print_text_at(&win, "CHANGED", 0, 1);
-    script_keys({KW_DOWN, KW_ESC});
+    script_keys({KEY_DOWN, KEY_ESC});
     EXPECT_EQ(scroll_list(&win, items, 10, &selection, BAR), KEY_ESC);
     EXPECT_EQ(selection, 7);
     EXPECT_EQ(list_top, 3);
@@ -183,7 +183,7 @@ TEST(ScrollList, SecondCallResumesWhereTheFirstEnded)
 
     // Reset by the caller, the list starts again from the top.
     selection = -1;
-    script_keys({KW_ENTER});
+    script_keys({KEY_ENTER});
     EXPECT_EQ(scroll_list(&win, items, 10, &selection, BAR), KEY_ENTER);
     EXPECT_EQ(list_top, 0);
     expect_list_screen("restarted", {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 0);
@@ -197,11 +197,11 @@ TEST(ScrollList, RowScrolledInIsClearedFirst)
     TextWindow win = list_start;
     const char* items[] = {"A", "B LONG SECOND ITEM", "C", "D", "E LONG FIFTH ITEM", "F"};
     int selection = -1;
-    script_keys({KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ESC});
+    script_keys({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ESC});
     EXPECT_EQ(scroll_list(&win, items, 6, &selection, 0x70), KEY_ESC);
     EXPECT_EQ(list_row(4), "F");
 
-    script_keys({KW_UP, KW_UP, KW_UP, KW_UP, KW_UP, 0x1E61});
+    script_keys({KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, 0x1E61});
     EXPECT_EQ(scroll_list(&win, items, 6, &selection, 0x70), 'a');
     EXPECT_EQ(list_row(0), "A");
     EXPECT_EQ(list_row(1), "B LONG SECOND ITEM");

@@ -23,7 +23,7 @@ TEST(PlayerNotice, Layout)
     };
     for (const auto& test : cases) {
         windows_reset();
-        script_keys({SCRIPT_WAIT, KW_ENTER});
+        script_keys({SCRIPT_WAIT, KEY_ENTER});
         EXPECT_EQ(show_player_notice(test.player, test.text), KEY_ENTER) << test.text;
         EXPECT_EQ(row_text(10, 24, 32), "┌──────────────────────────────┐");
         EXPECT_EQ(row_text(11, 25, 30), test.row0) << test.text;
@@ -42,7 +42,7 @@ TEST(PlayerNotice, Layout)
 TEST(PlayerNotice, KeysWaitingBeforeItOpensAreDiscarded)
 {
     windows_reset();
-    script_keys({0x1E61, KW_ENTER, KW_ESC, SCRIPT_WAIT, 0x1F73});
+    script_keys({0x1E61, KEY_ENTER, KEY_ESC, SCRIPT_WAIT, 0x1F73});
     poll_key();  // the first three are waiting in the keyboard buffer
     EXPECT_EQ(show_player_notice(1, "READY"), 's');
 }
@@ -50,7 +50,7 @@ TEST(PlayerNotice, KeysWaitingBeforeItOpensAreDiscarded)
 TEST(PlayerNotice, WaitsForAKeyPressedAfterwards)
 {
     windows_reset();
-    script_keys({KW_ENTER});
+    script_keys({KEY_ENTER});
     poll_key();
     // Only the discarded key was there: the notice is still waiting.
     EXPECT_TRUE(run_until_wait([] { show_player_notice(2, "READY"); }));
@@ -59,7 +59,7 @@ TEST(PlayerNotice, WaitsForAKeyPressedAfterwards)
 
 TEST(PlayerNotice, ReturnsAnyKey)
 {
-    for (int word : {KW_ESC, KW_UP, 0x1E61, KW_F1}) {
+    for (int word : {KEY_ESC, KEY_UP, 0x1E61, KEY_F1}) {
         windows_reset();
         script_keys({SCRIPT_WAIT, word});
         int expected = (word & 0xFF) ? (word & 0xFF) : word;

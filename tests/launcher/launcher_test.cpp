@@ -175,7 +175,7 @@ std::vector<int> typed(std::initializer_list<std::vector<int>> groups)
 
 std::vector<int> downs(int count)
 {
-    return std::vector<int>(static_cast<size_t>(count), KW_DOWN);
+    return std::vector<int>(static_cast<size_t>(count), KEY_DOWN);
 }
 
 // A fresh console (screen, keys, windows), recorder and picker; the cursor
@@ -300,12 +300,12 @@ TEST_F(Launcher, ArrowsMoveTheBarWithinTheFiveEntries)
         int bar_row;
     };
     const Case cases[] = {
-        {"up on the first entry stays", {KW_UP}, 10},
+        {"up on the first entry stays", {KEY_UP}, 10},
         {"one down", downs(1), 12},
-        {"down, down, up", {KW_DOWN, KW_DOWN, KW_UP}, 12},
+        {"down, down, up", {KEY_DOWN, KEY_DOWN, KEY_UP}, 12},
         {"five downs reach QUIT", downs(5), 18},
         {"more downs stay on QUIT", downs(7), 18},
-        {"other keys do nothing", {'x', KW_TAB, KW_LEFT, KW_RIGHT, KW_BACKSPACE}, 10},
+        {"other keys do nothing", {'x', KEY_TAB, KEY_LEFT, KEY_RIGHT, KEY_BACKSPACE}, 10},
     };
     for (const Case& c : cases) {
         fresh_launcher();
@@ -322,9 +322,9 @@ TEST_F(Launcher, QuitReturnsFromTheMenuWithEnterOrEsc)
         std::vector<int> script;
     };
     const Case cases[] = {
-        {"five downs and Enter", typed({downs(5), {KW_ENTER}})},
-        {"four downs and Esc", typed({downs(4), {KW_ESC}})},
-        {"nine downs and Enter", typed({downs(9), {KW_ENTER}})},
+        {"five downs and Enter", typed({downs(5), {KEY_ENTER}})},
+        {"four downs and Esc", typed({downs(4), {KEY_ESC}})},
+        {"nine downs and Enter", typed({downs(9), {KEY_ENTER}})},
     };
     for (const Case& c : cases) {
         fresh_launcher();
@@ -335,14 +335,14 @@ TEST_F(Launcher, QuitReturnsFromTheMenuWithEnterOrEsc)
     // Keys typed after the QUIT are left waiting.
     fresh_launcher();
     std::vector<int> ahead = downs(4);
-    ahead.insert(ahead.end(), {KW_ENTER, 0x1E61});
+    ahead.insert(ahead.end(), {KEY_ENTER, 0x1E61});
     EXPECT_FALSE(run_menu(ahead));
     EXPECT_EQ(poll_key(), 0x1E61);
 }
 
 TEST_F(Launcher, ProgramEntryEndsOnABlankScreenWithABlockCursor)
 {
-    script_keys({KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ESC});
+    script_keys({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ESC});
     EXPECT_FALSE(run_until_wait(run_launcher));
     expect_screen(ScreenBuffer, blank_screen(), "after QUIT");
     EXPECT_EQ(cursor_shape.start, 0);
@@ -366,47 +366,47 @@ TEST_F(Launcher, EachEntryStartsItsProgramsAndComesBackToTheMenu)
     const EntryCase cases[] = {
         {"BEGIN NEW GAME: select.exe, then the map chosen",
          {"first.map", "second.map", "third.sce"},
-         typed({{KW_ENTER}, {KW_DOWN, KW_ENTER}}),
+         typed({{KEY_ENTER}, {KEY_DOWN, KEY_ENTER}}),
          {},
          {{"select.exe", {}, false}, {"varn.exe", {"n", "second.map"}, false}}},
         {"BEGIN NEW GAME with Esc",
          {"only.map"},
-         typed({{KW_ESC}, {KW_ENTER}}),
+         typed({{KEY_ESC}, {KEY_ENTER}}),
          {},
          {{"select.exe", {}, false}, {"varn.exe", {"n", "only.map"}, false}}},
         {"BEGIN NEW GAME: exit statuses are not looked at",
          {"only.map"},
-         typed({{KW_ENTER}, {KW_ENTER}}),
+         typed({{KEY_ENTER}, {KEY_ENTER}}),
          {1, 256 + 11},
          {{"select.exe", {}, false}, {"varn.exe", {"n", "only.map"}, false}}},
         {"PLAY SCENARIO: the name as the directory has it",
          {"Alpha.SCE", "BRAVO.SCE", "charlie.sce", "delta.map"},
-         typed({{KW_DOWN, KW_ENTER}, {KW_DOWN, KW_ENTER}}),
+         typed({{KEY_DOWN, KEY_ENTER}, {KEY_DOWN, KEY_ENTER}}),
          {},
          {{"varn.exe", {"s", "BRAVO.SCE"}, false}}},
         {"PLAY SCENARIO with Esc",
          {"Alpha.SCE", "BRAVO.SCE", "charlie.sce"},
-         typed({{KW_DOWN, KW_ESC}, {KW_DOWN, KW_DOWN, KW_ENTER}}),
+         typed({{KEY_DOWN, KEY_ESC}, {KEY_DOWN, KEY_DOWN, KEY_ENTER}}),
          {},
          {{"varn.exe", {"s", "charlie.sce"}, false}}},
         {"CONTINUE SAVED GAME: at once, the menu on the screen, no file needed",
          {},
-         typed({{KW_DOWN, KW_DOWN, KW_ENTER}}),
+         typed({{KEY_DOWN, KEY_DOWN, KEY_ENTER}}),
          {},
          {{"varn.exe", {"g", "oldgame.gme"}, true}}},
         {"CONTINUE SAVED GAME with Esc",
          {"oldgame.gme"},
-         typed({{KW_DOWN, KW_DOWN, KW_ESC}}),
+         typed({{KEY_DOWN, KEY_DOWN, KEY_ESC}}),
          {},
          {{"varn.exe", {"g", "oldgame.gme"}, true}}},
         {"DESIGN MAP",
          {},
-         typed({downs(3), {KW_ENTER}}),
+         typed({downs(3), {KEY_ENTER}}),
          {},
          {{"mapgen.exe", {}, false}}},
         {"DESIGN MAP with Esc, its exit status not looked at",
          {},
-         typed({downs(3), {KW_ESC}}),
+         typed({downs(3), {KEY_ESC}}),
          {255},
          {{"mapgen.exe", {}, false}}},
     };
@@ -429,27 +429,27 @@ TEST_F(Launcher, MissingProgramScreenThenTheMenu)
     const EntryCase cases[] = {
         {"select.exe missing: no map asked for",
          {"only.map"},
-         typed({{KW_ENTER}}),
+         typed({{KEY_ENTER}}),
          {-1},
          {{"select.exe", {}, false}}},
         {"varn.exe missing after select.exe",
          {"only.map"},
-         typed({{KW_ENTER}, {KW_ENTER}}),
+         typed({{KEY_ENTER}, {KEY_ENTER}}),
          {0, -1},
          {{"select.exe", {}, false}, {"varn.exe", {"n", "only.map"}, false}}},
         {"varn.exe missing for a scenario",
          {"only.sce"},
-         typed({{KW_DOWN, KW_ENTER}, {KW_ENTER}}),
+         typed({{KEY_DOWN, KEY_ENTER}, {KEY_ENTER}}),
          {-1},
          {{"varn.exe", {"s", "only.sce"}, false}}},
         {"varn.exe missing for the saved game",
          {},
-         typed({downs(2), {KW_ENTER}}),
+         typed({downs(2), {KEY_ENTER}}),
          {-1},
          {{"varn.exe", {"g", "oldgame.gme"}, true}}},
         {"mapgen.exe missing",
          {},
-         typed({downs(3), {KW_ENTER}}),
+         typed({downs(3), {KEY_ENTER}}),
          {-1},
          {{"mapgen.exe", {}, false}}},
     };
@@ -466,7 +466,7 @@ TEST_F(Launcher, MissingProgramScreenThenTheMenu)
         // Then an Enter: it closes that screen and no more, so the menu is
         // back with nothing started.
         std::vector<int> script = c.script;
-        script.insert(script.end(), {SCRIPT_WAIT, KW_ENTER});
+        script.insert(script.end(), {SCRIPT_WAIT, KEY_ENTER});
         EXPECT_TRUE(run_case(name + "b", c.files, c.results, script));
         EXPECT_EQ(recorder.count, static_cast<int>(c.starts.size()));
         expect_title_screen(ScreenBuffer, 10, "after the missing program");
@@ -481,7 +481,7 @@ TEST_F(Launcher, NoMapRunsSelectFirstThenAsksForTheDisk)
 {
     // A scenario is there, but no map.
     make_files({"only.sce", "map.txt"});
-    EXPECT_TRUE(run_menu(typed({{KW_ENTER}})));
+    EXPECT_TRUE(run_menu(typed({{KEY_ENTER}})));
     // select.exe ran on the cleared screen after the one wait, for the menu;
     // the prompt came after it.
     expect_calls({{"select.exe", {}, false}});
@@ -494,7 +494,7 @@ TEST_F(Launcher, NoMapRunsSelectFirstThenAsksForTheDisk)
     // Any key, Enter and Esc included, searches again, finds nothing and
     // asks again: no way back to the menu, nothing started.
     fresh_launcher();
-    EXPECT_TRUE(run_menu(typed({{KW_ENTER}, {'x', KW_ESC, KW_ENTER}})));
+    EXPECT_TRUE(run_menu(typed({{KEY_ENTER}, {'x', KEY_ESC, KEY_ENTER}})));
     EXPECT_EQ(recorder.count, 1);
     EXPECT_EQ(scripted.waits, 5);
     expect_screen(ScreenBuffer, insert_disk_screen("SELECT MAP TO USE", "PLEASE INSERT DISK WITH MAPS"),
@@ -504,14 +504,14 @@ TEST_F(Launcher, NoMapRunsSelectFirstThenAsksForTheDisk)
 TEST_F(Launcher, NoScenarioAsksForTheDiskAndStartsNothing)
 {
     make_files({"only.map", "sce"});
-    EXPECT_TRUE(run_menu(typed({{KW_DOWN, KW_ENTER}})));
+    EXPECT_TRUE(run_menu(typed({{KEY_DOWN, KEY_ENTER}})));
     EXPECT_EQ(recorder.count, 0);
     expect_screen(ScreenBuffer,
                   insert_disk_screen("SELECT SCENARIO", "PLEASE INSERT DISK WITH SCENARIOS"),
                   "scenario prompt");
 
     fresh_launcher();
-    EXPECT_TRUE(run_menu(typed({{KW_DOWN, KW_ENTER}, {KW_ESC, KW_ENTER}})));
+    EXPECT_TRUE(run_menu(typed({{KEY_DOWN, KEY_ENTER}, {KEY_ESC, KEY_ENTER}})));
     EXPECT_EQ(recorder.count, 0);
     EXPECT_EQ(scripted.waits, 5);
     expect_screen(ScreenBuffer,
@@ -560,7 +560,7 @@ TEST_F(Launcher, KeyTypedAheadIsTakenAsSoonAsTheMenuIsDrawn)
 {
     make_files({"only.map"});
     // An Enter already waiting: BEGIN NEW GAME with no wait at all.
-    script_keys({KW_ENTER});
+    script_keys({KEY_ENTER});
     EXPECT_TRUE(run_until_wait(run_main_menu));
     ASSERT_EQ(recorder.count, 1);
     EXPECT_EQ(std::string(recorder.calls[0].name), "select.exe");
@@ -570,7 +570,7 @@ TEST_F(Launcher, KeyTypedAheadIsTakenAsSoonAsTheMenuIsDrawn)
     // key at once and starts BEGIN NEW GAME.
     fresh_launcher();
     std::vector<int> script = typed({downs(3)});
-    script.insert(script.end(), {SCRIPT_WAIT, KW_ENTER, KW_ENTER});
+    script.insert(script.end(), {SCRIPT_WAIT, KEY_ENTER, KEY_ENTER});
     EXPECT_TRUE(run_menu(script));
     expect_calls({{"mapgen.exe", {}, false}, {"select.exe", {}, false}});
     EXPECT_EQ(recorder.calls[1].waits, recorder.calls[0].waits);

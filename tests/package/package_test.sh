@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The package as a packager and a screen developer get it, run from CTest:
 #   package_test.sh install    BUILD PREFIX
-#   package_test.sh layout     PREFIX VERSION
+#   package_test.sh layout     PREFIX VERSION CXX
+#   package_test.sh uninstall  BUILD PREFIX
 #   package_test.sh pkg-config PREFIX WORK CXX SOURCE
+#   package_test.sh find-package PREFIX WORK CXX GENERATOR PROJECT SOURCE VERSION
+#   package_test.sh readme     PREFIX WORK CXX GENERATOR README
 #   package_test.sh demo       PREFIX WORK CXX GENERATOR DEMO_SOURCE
+#   package_test.sh debs       SOURCE WORK CXX GENERATOR VERSION LISTS SCREEN LINTIAN
+#   package_test.sh pages      PAGES_DIR HEADER...
 #   package_test.sh options    PROGRAM VERSION
 set -euo pipefail
 step="$1"
@@ -18,37 +23,162 @@ install)
   ;;
 
 layout)
-  prefix="$1" version="$2"
-  for file in bin/varn-launcher share/man/man6/varn-launcher.6 \
-      include/varn/console/console.h include/varn/testing/scripted_device.h include/varn/testing/window_fixture.h \
-      include/varn/window/window.h include/varn/window/keys.h include/varn/window/scroll.h \
-      include/varn/controls/list.h include/varn/controls/entry.h include/varn/controls/notice.h \
-      include/varn/controls/file_picker.h \
-      lib/libvarn-console.a lib/libvarn-window.a lib/libvarn-controls.a \
+  # What a packager and a screen's developer find in the prefix: the program
+  # and its pages, the demo package, the headers, the libraries (no loose
+  # objects), the CMake package and pkg-config files, all of one version.
+  prefix="$1" version="$2" cxx="$3"
+  for file in bin/varn-launcher share/man/man6/varn-launcher.6 share/man/man3/varn-toolkit.3 \
+      include/varn/version.h include/varn/console/console.h include/varn/window/window.h \
+      include/varn/window/keys.h include/varn/controls/notice.h \
+      include/varn/testing/scripted_device.h include/varn/testing/window_fixture.h \
+      lib/libvarn-toolkit.a lib/libvarn-tty.a lib/libvarn-scripted.a \
       lib/cmake/VarnToolkit/VarnToolkitConfig.cmake lib/cmake/VarnToolkit/VarnToolkitConfigVersion.cmake \
-      lib/pkgconfig/varn-toolkit.pc lib/pkgconfig/varn-tty.pc lib/pkgconfig/varn-scripted.pc; do
+      lib/pkgconfig/varn-toolkit.pc lib/pkgconfig/varn-tty.pc lib/pkgconfig/varn-scripted.pc \
+      share/games/varn-launcher/RIVER.SCE share/games/varn-launcher/oldgame.gme; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
   done
   [ -x "$prefix/bin/varn-launcher" ] || fail "bin/varn-launcher is not executable"
   # The terminal device's own header (curses, termios) stays inside.
   [ ! -e "$prefix/include/varn/console/tty.h" ] || fail "console/tty.h is installed"
+  loose=$(find "$prefix" -name '*.o' -o -name '*.obj')
+  [ -z "$loose" ] || fail "object files installed: $loose"
+  # The shared library: its SONAME, the development link to it.
+  [ -L "$prefix/lib/libvarn-toolkit.so" ] || fail "lib/libvarn-toolkit.so is not a link"
+  [ -f "$prefix/lib/libvarn-toolkit.so.0" ] || fail "lib/libvarn-toolkit.so.0 is not installed"
+  soname=$(readelf -d "$prefix/lib/libvarn-toolkit.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+  [ "$soname" = libvarn-toolkit.so.0 ] || fail "SONAME $soname"
+  # One version everywhere: the program, its page, the header, the packages.
   [ "$("$prefix/bin/varn-launcher" --version </dev/null)" = "varn-launcher $version" ] || fail "installed --version"
   grep -q "varn-launcher $version" "$prefix/share/man/man6/varn-launcher.6" || fail "manual page without the version"
+  grep -q "^#define VARN_TOOLKIT_VERSION \"$version\"$" "$prefix/include/varn/version.h" || fail "version.h"
+  for pc in varn-toolkit varn-tty varn-scripted; do
+    [ "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion $pc)" = "$version" ] || fail "$pc.pc version"
+  done
+  grep -q "set(PACKAGE_VERSION \"$version\")" "$prefix/lib/cmake/VarnToolkit/VarnToolkitConfigVersion.cmake" ||
+    fail "CMake package version"
+  # The demo package is ready to play in: its programs run from there.
+  for program in varn.exe select.exe mapgen.exe; do
+    [ -x "$prefix/share/games/varn-launcher/$program" ] || fail "demo package: $program does not run from there"
+    [ -L "$prefix/share/games/varn-launcher/$program" ] || fail "demo package: $program is a program file in share/"
+  done
+  # Every public header compiles alone with only <prefix>/include on the path.
+  headers=0
+  while IFS= read -r header; do
+    name=${header#"$prefix/include/"}
+    printf '#include <%s>\n' "$name" |
+      "$cxx" -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
+      fail "<$name> does not compile alone"
+    # Beside <curses.h>, before it and after: every header but the key names,
+    # which refuse it, saying why, in both orders.
+    for first in curses toolkit; do
+      if [ $first = curses ]; then lines="#include <curses.h>\n#include <$name>\n"
+      else lines="#include <$name>\n#include <curses.h>\n"; fi
+      # shellcheck disable=SC2059
+      if out=$(printf "$lines" | "$cxx" -std=c++20 -Wall -Werror -fsyntax-only -I"$prefix/include" -x c++ - 2>&1); then
+        [ "$name" != varn/window/keys.h ] || fail "<$name> beside <curses.h> ($first first) compiles"
+      else
+        [ "$name" = varn/window/keys.h ] || fail "<$name> beside <curses.h> ($first first): $out"
+        # One error, which says why (the #error, or the poisoned name).
+        [ "$(grep -c 'error:' <<<"$out")" = 1 ] && grep -qE 'keys.h> after <curses.h>: curses defines|poisoned' <<<"$out" ||
+          fail "<$name> beside <curses.h> ($first first) fails without saying why: $out"
+      fi
+    done
+    headers=$((headers + 1))
+  done < <(find "$prefix/include/varn" -name '*.h' | sort)
+  [ "$headers" -ge 16 ] || fail "only $headers headers"
+  ;;
+
+uninstall)
+  # make uninstall takes away what the install put in place, and nothing else.
+  build="$1" prefix="$2"
+  rm -rf "$prefix" && mkdir -p "$prefix/share/man/man1" && touch "$prefix/share/man/man1/other.1"
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+  cmake --build "$build" --target uninstall >/dev/null
+  left=$(cd "$prefix" && find . -type f -o -type l | sort)
+  [ "$left" = ./share/man/man1/other.1 ] || fail "left after uninstall: $left"
+  [ ! -e "$prefix/include/varn" ] || fail "include/varn left after uninstall"
+  rm -rf "$prefix"
   ;;
 
 pkg-config)
-  # A screen built with pkg-config alone, on each device: linked on the
-  # terminal's, run on the scripted one.
+  # A screen built with pkg-config alone, on each device, the device's flags
+  # before the toolkit's and after, on the shared library (with --as-needed,
+  # as some distributions link by default) and (-Bstatic) on the static one:
+  # linked on the terminal's, run on the scripted one.
   prefix="$1" work="$2" cxx="$3" source="$4"
   rm -rf "$work" && mkdir -p "$work"
   export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-  [ "$(pkg-config --modversion varn-toolkit)" = "$(pkg-config --modversion varn-tty)" ] || fail "versions differ"
-  # shellcheck disable=SC2046
-  "$cxx" -std=c++20 -Wall -Wextra -Werror "$source" -o "$work/screen_tty" $(pkg-config --cflags --libs varn-toolkit varn-tty)
-  # shellcheck disable=SC2046
-  "$cxx" -std=c++20 -Wall -Wextra -Werror -DSCRIPTED "$source" -o "$work/screen_scripted" \
-    $(pkg-config --cflags --libs varn-toolkit varn-scripted)
-  [ "$("$work/screen_scripted")" = "HELLO on the scripted console" ] || fail "the scripted screen"
+  flags=(-std=c++20 -Wall -Wextra -Werror)
+  for library in shared static; do
+    for order in toolkit-first device-first; do
+      for device in tty scripted; do
+        toolkit=$(pkg-config --libs varn-toolkit)
+        device_libs=$(pkg-config --libs varn-$device)
+        if [ "$order" = toolkit-first ]; then libs="$toolkit $device_libs"; else libs="$device_libs $toolkit"; fi
+        if [ "$library" = static ]; then libs="-Wl,-Bstatic $libs -Wl,-Bdynamic"; else libs="-Wl,--as-needed -Wl,-rpath,$prefix/lib $libs"; fi
+        program="$work/screen_${device}_${library}_$order"
+        define=""
+        [ "$device" = scripted ] && define=-DSCRIPTED
+        # shellcheck disable=SC2086
+        "$cxx" "${flags[@]}" $define "$source" -o "$program" $(pkg-config --cflags varn-toolkit) $libs ||
+          fail "$device, $library, $order: does not link"
+        needed=$(readelf -d "$program" | grep -c 'NEEDED.*libvarn-toolkit' || true)
+        [ "$needed" = "$([ "$library" = shared ] && echo 1 || echo 0)" ] || fail "$program: $needed NEEDED libvarn-toolkit"
+        if [ "$device" = scripted ]; then
+          out=$("$program") || fail "$program failed"
+          [ "$out" = "HELLO on the scripted console; UNDER after it; toolkit $(pkg-config --modversion varn-toolkit), headers $(pkg-config --modversion varn-toolkit)" ] ||
+            fail "$program: $out"
+        fi
+      done
+    done
+  done
+  ;;
+
+find-package)
+  # The same screen through find_package, in both orders, shared and static.
+  prefix="$1" work="$2" cxx="$3" generator="$4" project="$5" source="$6" version="$7"
+  for library in shared static; do
+    static=OFF
+    [ "$library" = static ] && static=ON
+    rm -rf "$work/$library"
+    cmake -S "$project" -B "$work/$library" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DSCREEN_SOURCE="$source" -DVARN_TOOLKIT_STATIC=$static "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" >/dev/null
+    cmake --build "$work/$library" >/dev/null || fail "$library: the build failed"
+    for program in tty_toolkit_first tty_device_first scripted_toolkit_first scripted_device_first; do
+      needed=$(readelf -d "$work/$library/$program" | grep -c 'NEEDED.*libvarn-toolkit' || true)
+      [ "$needed" = "$([ "$library" = shared ] && echo 1 || echo 0)" ] || fail "$library/$program: $needed NEEDED libvarn-toolkit"
+    done
+    for program in scripted_toolkit_first scripted_device_first; do
+      out=$("$work/$library/$program") || fail "$library/$program failed"
+      [ "$out" = "HELLO on the scripted console; UNDER after it; toolkit $version, headers $version" ] ||
+        fail "$library/$program: $out"
+    done
+  done
+  ;;
+
+readme)
+  # The README's "Writing a screen" files, verbatim: each fenced block that
+  # starts with its file's name in a comment is written out, configured with
+  # find_package and built, and its scripted tests run; once on the shared
+  # library and once on the static one.
+  prefix="$1" work="$2" cxx="$3" generator="$4" readme="$5"
+  rm -rf "$work" && mkdir -p "$work/source"
+  awk -v dir="$work/source" '
+    /^```/ && !inside { inside = 1; first = 1; file = ""; next }
+    /^```/ && inside { inside = 0; if (file != "") close(file); next }
+    inside && first { first = 0; if (match($0, /^(#|\/\/) [A-Za-z_][A-Za-z_.]*$/)) { split($0, f, " "); file = dir "/" f[2] } }
+    inside && file != "" { print > file }
+  ' "$readme"
+  for file in CMakeLists.txt main.cpp scores.h scores.cpp scores_test.cpp; do
+    [ -f "$work/source/$file" ] || fail "the README has no $file"
+  done
+  for static in OFF ON; do
+    cmake -S "$work/source" -B "$work/build-$static" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DVARN_TOOLKIT_STATIC=$static "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" >/dev/null ||
+      fail "the README's CMakeLists.txt does not configure"
+    cmake --build "$work/build-$static" >/dev/null || fail "the README's screen does not build"
+    ctest --test-dir "$work/build-$static" --output-on-failure >/dev/null || fail "the README's screen's tests fail"
+  done
   ;;
 
 demo)
@@ -62,6 +192,61 @@ demo)
   cmake --build "$work"
   for program in varn.exe select.exe mapgen.exe; do
     [ -x "$work/demo-package/$program" ] || fail "demo-package/$program was not built"
+  done
+  ;;
+
+debs)
+  # The Debian packages as a distribution builds them: configured for /usr
+  # with the games folder, the multiarch library folder and dpkg's build
+  # flags, packed by cpack. Each package's files are exactly its list, the
+  # development package works unpacked anywhere, and lintian finds nothing
+  # above its informational notes.
+  source="$1" work="$2" cxx="$3" generator="$4" version="$5" lists="$6" screen="$7" lintian="$8"
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  rm -rf "$work" && mkdir -p "$work"
+  cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_LIBDIR="lib/$multiarch" \
+    -DLAUNCHER_TESTS=OFF -DLAUNCHER_BENCH=OFF -DLAUNCHER_WERROR=ON \
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+  cmake --build "$work/build" >/dev/null || fail "the packages' build failed"
+  (cd "$work/build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB failed"
+  debs=()
+  for package in varn-launcher libvarn-toolkit0 libvarn-toolkit-dev; do
+    deb=$(echo "$work/build/${package}_${version}-1_"*.deb)
+    [ -f "$deb" ] || fail "no $package package"
+    debs+=("$deb")
+    dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/$package.files"
+    sed "s|@MULTIARCH@|$multiarch|" "$lists/$package.list" | sort >"$work/$package.expected"
+    diff -u "$work/$package.expected" "$work/$package.files" >&2 || fail "$package: files differ from $package.list"
+    mkdir -p "$work/root" && dpkg-deb -x "$deb" "$work/root"
+  done
+  dev_depends=$(dpkg-deb -f "$work/build/libvarn-toolkit-dev_${version}-1_"*.deb Depends)
+  grep -qF "libvarn-toolkit0 (= ${version}-1)" <<<"$dev_depends" || fail "libvarn-toolkit-dev depends on: $dev_depends"
+  # The program and the demo's programs stand alone: no toolkit library needed.
+  ! dpkg-deb -f "${debs[0]}" Depends | grep -q libvarn || fail "varn-launcher depends on the toolkit's library"
+  [ -L "$work/root/usr/share/games/varn-launcher/varn.exe" ] && [ -x "$work/root/usr/share/games/varn-launcher/varn.exe" ] ||
+    fail "the demo package's varn.exe does not run from /usr/share/games/varn-launcher"
+  # A screen on the unpacked development package, through its pkg-config files.
+  export PKG_CONFIG_PATH="$work/root/usr/lib/$multiarch/pkgconfig"
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++20 -DSCRIPTED "$screen" -o "$work/screen" $(pkg-config --cflags --libs varn-scripted) \
+    -Wl,-rpath,"$work/root/usr/lib/$multiarch" || fail "a screen does not build on the unpacked packages"
+  "$work/screen" >/dev/null || fail "the screen on the unpacked packages failed"
+  # No bug closes the first upload of a package built outside Debian.
+  "$lintian" --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "${debs[@]}" ||
+    fail "lintian: errors or warnings"
+  ;;
+
+pages)
+  # Each public header is named by the reference page that documents it.
+  pages="$1"
+  shift
+  for header in "$@"; do
+    name="<varn/${header#*/include/varn/}>"
+    grep -lF -- "$name" "$pages"/*.3 >/dev/null || fail "no reference page names $name"
   done
   ;;
 

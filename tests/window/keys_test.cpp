@@ -181,7 +181,7 @@ TEST(GetKey, NoKeyAtOnceWhenNothingIsWaiting)
 TEST(FlushKeys, DiscardsWaitingKeysOnlyAndReturnsAtOnce)
 {
     reset();
-    script_keys({'a', KW_UP, KW_ENTER, SCRIPT_WAIT, 'z'});
+    script_keys({'a', KEY_UP, KEY_ENTER, SCRIPT_WAIT, 'z'});
 
     flush_keys();
 
@@ -204,7 +204,7 @@ TEST(FlushKeys, AfterAnEmptyPollReturnsAtOnceAndKeepsTheNextKey)
 TEST(WaitKey, TakesTheFirstKeyAfterAWait)
 {
     reset();
-    script_keys({SCRIPT_WAIT, SCRIPT_WAIT, KW_DOWN, 'q'});
+    script_keys({SCRIPT_WAIT, SCRIPT_WAIT, KEY_DOWN, 'q'});
     EXPECT_EQ(wait_key(), KEY_DOWN);
     EXPECT_EQ(get_key(), 'q');
 }
@@ -258,15 +258,15 @@ struct MenuCase {
 static const MenuCase moving_cases[] = {
     {"no key", 0, {}, 0},
     {"start elsewhere", 3, {}, 3},
-    {"one down", 0, {KW_DOWN}, 1},
-    {"four downs", 0, {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN}, 4},
-    {"five downs stop on the last", 0, {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN}, 4},
-    {"down on the last", 4, {KW_DOWN}, 4},
-    {"up on the first", 0, {KW_UP}, 0},
-    {"down down up", 0, {KW_DOWN, KW_DOWN, KW_UP}, 1},
-    {"up from the middle", 2, {KW_UP, KW_UP, KW_UP}, 0},
-    {"unknown keys ignored", 1, {'x', KW_LEFT, KW_RIGHT, KW_TAB, KW_BACKSPACE, KW_F1, KW_DOWN}, 2},
-    {"keys one at a time", 0, {KW_DOWN, SCRIPT_WAIT, KW_DOWN, SCRIPT_WAIT, KW_DOWN}, 3},
+    {"one down", 0, {KEY_DOWN}, 1},
+    {"four downs", 0, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN}, 4},
+    {"five downs stop on the last", 0, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN}, 4},
+    {"down on the last", 4, {KEY_DOWN}, 4},
+    {"up on the first", 0, {KEY_UP}, 0},
+    {"down down up", 0, {KEY_DOWN, KEY_DOWN, KEY_UP}, 1},
+    {"up from the middle", 2, {KEY_UP, KEY_UP, KEY_UP}, 0},
+    {"unknown keys ignored", 1, {'x', KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_BACKSPACE, KEY_F1, KEY_DOWN}, 2},
+    {"keys one at a time", 0, {KEY_DOWN, SCRIPT_WAIT, KEY_DOWN, SCRIPT_WAIT, KEY_DOWN}, 3},
 };
 
 TEST(ChooseFromMenu, BarFollowsTheArrowsWithoutWrapping)
@@ -301,7 +301,7 @@ TEST(ChooseFromMenu, BarVisitsRowsOneThreeFiveSevenNine)
             if (attr_at(40, 9 + r) == HIGHLIGHT_ATTR)
                 bar_rows.push_back(r);
         EXPECT_TRUE(menu_shows(selection * 2 + 1, text)) << "step " << step;
-        script_keys({KW_DOWN});
+        script_keys({KEY_DOWN});
     }
     EXPECT_EQ(bar_rows, (std::vector<int>{1, 3, 5, 7, 9}));
 }
@@ -315,10 +315,10 @@ struct EndCase {
 };
 
 static const EndCase end_cases[] = {
-    {"enter at once", 0, {KW_ENTER}, KEY_ENTER, 0},
-    {"enter on the third", 0, {KW_DOWN, KW_DOWN, KW_ENTER}, KEY_ENTER, 2},
-    {"esc keeps the moved selection", 3, {KW_DOWN, KW_ESC}, KEY_ESC, 4},
-    {"enter after a pause", 1, {KW_UP, SCRIPT_WAIT, KW_ENTER}, KEY_ENTER, 0},
+    {"enter at once", 0, {KEY_ENTER}, KEY_ENTER, 0},
+    {"enter on the third", 0, {KEY_DOWN, KEY_DOWN, KEY_ENTER}, KEY_ENTER, 2},
+    {"esc keeps the moved selection", 3, {KEY_DOWN, KEY_ESC}, KEY_ESC, 4},
+    {"enter after a pause", 1, {KEY_UP, SCRIPT_WAIT, KEY_ENTER}, KEY_ENTER, 0},
 };
 
 TEST(ChooseFromMenu, EnterOrEscReturnsWithTheBarPaintedBack)
@@ -327,7 +327,7 @@ TEST(ChooseFromMenu, EnterOrEscReturnsWithTheBarPaintedBack)
         draw_menu();
         std::vector<std::string> text = menu_text();
         script_key_array(test.keys.data(), static_cast<int>(test.keys.size()));
-        script_keys({KW_DOWN});  // left waiting for whoever reads next
+        script_keys({KEY_DOWN});  // left waiting for whoever reads next
         int selection = test.start;
         int result = 0;
 
@@ -347,7 +347,7 @@ TEST(ChooseFromMenu, PaintsBackInTheWindowsOwnColour)
     // and goes back to its attr.
     reset();
     frame_window(&notice_window);
-    script_keys({KW_DOWN, KW_DOWN, KW_DOWN});
+    script_keys({KEY_DOWN, KEY_DOWN, KEY_DOWN});
     int selection = 0;
     EXPECT_TRUE(run_until_wait([&] { choose_from_menu(&notice_window, 3, 1, 0, &selection); }));
     EXPECT_EQ(selection, 2);
@@ -356,7 +356,7 @@ TEST(ChooseFromMenu, PaintsBackInTheWindowsOwnColour)
     EXPECT_EQ(row_attrs(11, 24, 32), repeat("2F", 32));
     EXPECT_EQ(row_attrs(12, 24, 32), repeat("2F", 32));
 
-    script_keys({KW_ENTER});
+    script_keys({KEY_ENTER});
     int result = 0;
     EXPECT_FALSE(run_until_wait([&] { result = choose_from_menu(&notice_window, 3, 1, 0, &selection); }));
     EXPECT_EQ(result, KEY_ENTER);

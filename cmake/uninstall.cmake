@@ -1,0 +1,28 @@
+# cmake -P uninstall.cmake <install_manifest.txt>: removes each file the
+# install listed, then each folder of the toolkit's own left empty.
+set(manifest ${CMAKE_ARGV3})
+if(NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "Nothing to uninstall: ${manifest} not found (run the install first)")
+endif()
+file(STRINGS "${manifest}" files)
+set(folders)
+foreach(file ${files})
+  if(EXISTS "$ENV{DESTDIR}${file}" OR IS_SYMLINK "$ENV{DESTDIR}${file}")
+    message(STATUS "Removing $ENV{DESTDIR}${file}")
+    file(REMOVE "$ENV{DESTDIR}${file}")
+  endif()
+  cmake_path(GET file PARENT_PATH folder)
+  list(APPEND folders ${folder})
+endforeach()
+# Folders only the toolkit uses (include/varn/..., lib/cmake/VarnToolkit,
+# the demo package's), deepest first, if nothing else is in them.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder ${folders})
+  if(folder MATCHES "/(varn|VarnToolkit|varn-launcher)(/|$)")
+    file(GLOB left "$ENV{DESTDIR}${folder}/*")
+    if(NOT left AND IS_DIRECTORY "$ENV{DESTDIR}${folder}")
+      file(REMOVE_RECURSE "$ENV{DESTDIR}${folder}")
+    endif()
+  endif()
+endforeach()
