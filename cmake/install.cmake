@@ -3,7 +3,7 @@
 # The program and its manual page are installed by launcher/CMakeLists.txt.
 #
 #   find_package(VarnToolkit)  ->  varn::toolkit (the controls, windows and
-#   console), varn::tty (the terminal device, with ncursesw) and
+#   console), varn::tty (the terminal device, over terminfo) and
 #   varn::scripted (the scripted test console) with varn::window_fixture (the
 #   windows' start values for a test); varn::console, varn::window
 #   and varn::controls for a part alone.

@@ -6,11 +6,6 @@
 
 #include <varn/console/console.h>
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
-
 #include <csignal>
 #include <termios.h>
 
@@ -26,6 +21,8 @@ struct TtyState {
     bool have_child_modes;            // child_modes holds a stopped child's modes, for fg
     struct termios child_modes;       // the terminal's modes as a stopped child left them
     struct termios found_modes;       // the terminal's modes when we took it
+    struct termios own_modes;         // the program's modes: keys one at a time, output untranslated
+    bool left;                        // the terminal given back to the shell for a stop
     int term_rows, term_columns;      // the terminal's size
     int origin_row, origin_column;    // where cell (0, 0) of the screen stands
     bool too_small;                   // smaller than 80 x 25: only a notice shows
@@ -42,7 +39,6 @@ struct TtyState {
     unsigned char pending[PENDING_SIZE];  // input bytes read but not yet decoded
     int pending_length;
     int wake_pipe[2];                 // written by signal handlers to end a sleep
-    SCREEN* screen;                   // the curses screen of the terminal
     char restore[RESTORE_SIZE];       // sent on the fatal path: normal screen, cursor, colours
     int restore_length;
 };
@@ -63,21 +59,48 @@ void raise_default(int signal_number);
 // Acts on what the handlers recorded: ends, suspends, or lays out anew.
 void handle_signals();
 
-// tty_device.cpp: takes the terminal again after a child or a stop: our
+// tty_device.cpp: a terminfo string capability of the terminal, or null
+// when it has none.
+const char* capability(const char* name);
+// Takes the terminal again after a child or a stop: our
 // modes, whatever modes the other left put back, everything repainted.
 void retake_terminal();
+// Gives the terminal's screen back: cleared in its own colours, the cursor
+// shown, the shell's screen back where the terminal keeps one; sent at once.
+void leave_screen();
 // Whether the program is in the background of its terminal (another group
 // holds the foreground), where a change of the terminal's modes would stop
 // it. Safe in a signal handler.
 bool in_background();
 
-// tty_screen.cpp: colours, cells and layout on the curses screen.
+// tty_screen.cpp: the terminal's output, encoded over terminfo. Output is
+// gathered in one buffer and goes out at flush_output (or when full).
+// Appends a terminfo string, its padding applied.
+void send(const char* terminfo_string);
+void send_capability(const char* name);
+// Copies a terminfo string without its padding ("$<5>") into to (capacity
+// bytes; null only counts); returns its length, -1 when it does not fit.
+int without_padding(const char* value, char* to, int capacity);
+// Writes what was gathered, all of it, in one write where the terminal takes it.
+void flush_output();
+// The terminal's attributes, cursor and character set no longer known (after
+// a child, a stop, a reset): the next update sets them.
+void forget_terminal_state();
+// The terminal's own attributes and character set, for what comes after the
+// screen.
+void set_terminal_pen();
+// Decides the number of colours (16, 8, 0; NO_COLOR asks for 0) and reads
+// the strings the encoder uses.
 void set_up_colours();
 // Chooses how each code page 437 byte is drawn, for the locale's character
-// set and the terminal's line-drawing set (after the curses screen exists).
+// set and the terminal's line-drawing set (after set_up_colours).
 void set_up_glyphs();
-// Blanks the whole terminal in its own colours, for the end of the run.
+// Blanks the whole terminal in its own colours, the cursor at its top left.
 void clear_to_terminal_colours();
+// Leaves the screen for another program: the cursor at the screen's top
+// left (at the terminal's where the screen is its own clear), the
+// terminal's own attributes, the cursor shown; sent at once.
+void hand_over_screen();
 void read_size();
 void lay_out();
 // Sends what changed (everything when force); returns whether anything did.

@@ -52,10 +52,9 @@ TEST_P(GlyphScreen, ShowsAllGlyphsAndColours)
                 << "glyph 0x" << std::hex << value;
             const ShownCell& cell = rows[row][20 + column];
             CellColours want = cell_colours(static_cast<unsigned char>(value), c.colours);
-            // The 64 pairs of an 8-colour terminal hold 63 of its 64 colour
-            // combinations: bright white on light grey has none.
-            bool no_pair = c.colours == 8 && (value & 0x7F) == 0x7F;
-            if (want.invisible || no_pair) {
+            // Every combination shows, bright white on light grey too: no
+            // table of colour pairs limits them.
+            if (want.invisible) {
                 // Same colour on both: the text is invisible, shown as a blank.
                 EXPECT_EQ(cell.glyph, " ") << "attribute 0x" << std::hex << value;
                 EXPECT_EQ(cell.background, want.background) << "attribute 0x" << std::hex << value;

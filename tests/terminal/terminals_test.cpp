@@ -34,6 +34,12 @@ static std::string case_name(const ::testing::TestParamInfo<TerminalCase>& info)
     return name + (info.param.utf8 ? "_utf8" : "_c_locale");
 }
 
+// Whether the terminal type can make its cursor invisible (civis).
+static bool capability_hides_cursor(const char* term)
+{
+    return !shell_output(std::string("tput -T ") + term + " civis 2>/dev/null").empty();
+}
+
 struct Terminals : LauncherSession, ::testing::WithParamInterface<TerminalCase> {
     bool bar_shown_on(int entry) { return bar_on_entry(screen(), entry, GetParam().colours == 0); }
 
@@ -111,10 +117,10 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     EXPECT_TRUE(bar_shown_on(0)) << tmux_capture(&session, true);
     tmux_send_bytes(&session, DOWN);
     EXPECT_TRUE(poll_until([&] { return bar_shown_on(1); }, 5000)) << tmux_capture(&session, true);
-    // No cursor shows, or, where the terminal cannot hide it (vt100), it
-    // stands in the screen's last cell, away from the text.
-    std::string cursor = tmux_format(&session, "#{cursor_flag} #{cursor_x},#{cursor_y}");
-    EXPECT_TRUE(cursor.rfind("0 ", 0) == 0 || cursor == "1 79,24") << cursor;
+    // No cursor shows where the terminal can hide it; where it cannot
+    // (vt100) it shows, where the focus is (the probe's tests place it).
+    std::string cursor = tmux_format(&session, "#{cursor_flag}");
+    EXPECT_EQ(cursor, capability_hides_cursor(c.term) ? "0" : "1");
 
     // A child starts in the terminal's own colours: the stand-in clears
     // its screen, which paints every cell in the colours it was given.
