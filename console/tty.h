@@ -78,9 +78,10 @@ bool in_background();
 // Appends a terminfo string, its padding applied.
 void send(const char* terminfo_string);
 void send_capability(const char* name);
-// Copies a terminfo string without its padding ("$<5>") into to (capacity
-// bytes; null only counts); returns its length, -1 when it does not fit.
-int without_padding(const char* value, char* to, int capacity);
+// Copies a terminfo string without its padding ("$<5>"; keep_mandatory
+// keeps "$<5/>") into to (capacity bytes, NUL included; null only counts);
+// returns its length, -1 when it does not fit.
+int without_padding(const char* value, char* to, int capacity, bool keep_mandatory);
 // Writes what was gathered, all of it, in one write where the terminal takes it.
 void flush_output();
 // The terminal's attributes, cursor and character set no longer known (after

@@ -66,7 +66,7 @@ static void append_to_restore(const char* value)
 {
     if (value == nullptr)
         return;
-    int length = without_padding(value, tty.restore + tty.restore_length, RESTORE_SIZE - tty.restore_length);
+    int length = without_padding(value, tty.restore + tty.restore_length, RESTORE_SIZE - tty.restore_length, false);
     if (length >= 0)
         tty.restore_length += length;
 }
@@ -240,13 +240,13 @@ void device_open()
     read_size();
     lay_out();
     // The terminal taken: its own screen for us, the line-drawing set
-    // enabled where it asks, a known state. Gathered with the first update,
-    // which goes out as one write with it.
+    // enabled where it asks; its attributes unknown until the first update
+    // sets them. Gathered with the first update, which goes out as one
+    // write with it.
     send(alternate);
     if (!tty.utf8)
         send_capability("enacs");
     forget_terminal_state();
-    set_terminal_pen();
     tty.cursor_shown = true;
 }
 

@@ -83,10 +83,20 @@ static int put_byte(int byte)
     return byte;
 }
 
+// Whether the terminal has flow control (xon), which makes padding other
+// than the mandatory ("$<5/>") needless: the terminal holds the line while
+// it is busy.
+static bool flow_control;
+
 void send(const char* terminfo_string)
 {
-    if (terminfo_string != nullptr)
-        tputs(terminfo_string, 1, put_byte);
+    if (terminfo_string == nullptr)
+        return;
+    char unpadded[256];
+    if (flow_control && std::strstr(terminfo_string, "$<") != nullptr &&
+        without_padding(terminfo_string, unpadded, sizeof unpadded, true) >= 0)
+        terminfo_string = unpadded;
+    tputs(terminfo_string, 1, put_byte);
 }
 
 void send_capability(const char* name)
@@ -94,13 +104,14 @@ void send_capability(const char* name)
     send(capability(name));
 }
 
-int without_padding(const char* value, char* to, int capacity)
+int without_padding(const char* value, char* to, int capacity, bool keep_mandatory)
 {
     int length = 0;
     for (const char* c = value; *c != 0; ++c) {
         if (c[0] == '$' && c[1] == '<') {
             const char* end = std::strchr(c, '>');
-            if (end != nullptr) {
+            bool mandatory = end != nullptr && std::memchr(c, '/', static_cast<size_t>(end - c)) != nullptr;
+            if (end != nullptr && !(keep_mandatory && mandatory)) {
                 c = end;
                 continue;
             }
@@ -112,6 +123,8 @@ int without_padding(const char* value, char* to, int capacity)
         }
         ++length;
     }
+    if (to != nullptr)
+        to[length] = 0;
     return length;
 }
 
@@ -119,7 +132,7 @@ int without_padding(const char* value, char* to, int capacity)
 // which the library turns into delays or filler of its own.
 static int sent_length(const char* value)
 {
-    return value == nullptr ? INT_MAX / 4 : without_padding(value, nullptr, 0);
+    return value == nullptr ? INT_MAX / 4 : without_padding(value, nullptr, 0, false);
 }
 
 // ---------------------------------------------------------------- capabilities
@@ -143,6 +156,7 @@ static struct {
     const char* cuu;
     const char* cuu1;
     const char* cr;
+    const char* home;
     const char* hpa;
     const char* vpa;
     const char* ech;
@@ -250,7 +264,9 @@ static void look_up_capabilities()
     caps.rmacs = capability("rmacs");
     caps.civis = capability("civis");
     caps.cnorm = capability("cnorm");
+    caps.home = capability("home");
     caps.erase_paints = tigetflag("bce") > 0;
+    flow_control = tigetflag("xon") > 0;
     caps.wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     caps.sgr0_ends_line_set =
         caps.sgr0 != nullptr && (std::strchr(caps.sgr0, '\017') != nullptr || std::strstr(caps.sgr0, "\033(B"));
@@ -539,6 +555,61 @@ void set_terminal_pen()
         set_line_set(false);
 }
 
+// ---------------------------------------------------------------- looks
+
+// How a cell shows: its glyph and pen. A blank (not in reverse) shows only
+// its background: its foreground, bold and blink cannot be seen, and a space
+// is a space in either character set.
+struct Look {
+    unsigned char character;  // the code page 437 byte drawn (a blank for invisible text)
+    Pen pen;
+    bool blank;
+};
+
+static Look look_of(const unsigned char* cell)
+{
+    bool invisible;
+    Look look;
+    look.pen = cell_pen(cell[1], &invisible);
+    look.character = invisible ? ' ' : cell[0];
+    look.blank = glyphs.length[look.character] == 1 && glyphs.bytes[look.character][0] == ' ' &&
+                 !glyphs.line_set[look.character] && !look.pen.reverse;
+    return look;
+}
+
+static bool same_look(const Look& a, const Look& b)
+{
+    if (a.blank || b.blank)
+        return a.blank && b.blank && a.pen.background == b.pen.background;
+    return a.character == b.character && same_pen(a.pen, b.pen);
+}
+
+// Whether the cell at offset shows on the terminal as ScreenBuffer has it.
+static bool cell_unchanged(int offset)
+{
+    return same_look(look_of(tty.shown + offset), look_of(ScreenBuffer + offset));
+}
+
+// Whether writing the look's glyph now, in the terminal's current
+// attributes and character set, shows it right.
+static bool pen_shows(const Look& look)
+{
+    if (!term.pen_known)
+        return false;
+    if (look.blank)
+        return !term.pen.reverse && term.pen.background == look.pen.background;
+    bool set_right = tty.utf8 || caps.smacs == nullptr ||
+                     (term.line_set_known && term.line_set == glyphs.line_set[look.character]);
+    return set_right && same_pen(term.pen, look.pen);
+}
+
+// Whether an erase (ech, el) leaves blanks in pen: the terminal paints them
+// in the current background (bce), or pen is the terminal's own.
+static bool erase_gives(const Pen& pen)
+{
+    return !pen.reverse && (caps.erase_paints || pen.background < 0);
+}
+
 // ---------------------------------------------------------------- cursor moves
 
 // A candidate way of moving the cursor: the terminfo strings in order.
@@ -618,20 +689,14 @@ static Move horizontal(int row, int from, int to, const Move& start)
                 candidate = base;
                 for (int column = first; column < to - tty.origin_column && candidate.cost < best.cost; ++column) {
                     int offset = (screen_row * SCREEN_COLUMNS + column) * 2;
-                    bool invisible;
-                    Pen pen = cell_pen(tty.shown[offset + 1], &invisible);
-                    unsigned char character = invisible ? ' ' : tty.shown[offset];
-                    bool line = glyphs.line_set[character];
-                    bool set_differs = !tty.utf8 && caps.smacs != nullptr &&
-                                       (!term.line_set_known || line != term.line_set);
-                    if (!same_pen(pen, term.pen) || set_differs || tty.shown[offset] != ScreenBuffer[offset] ||
-                        tty.shown[offset + 1] != ScreenBuffer[offset + 1]) {
+                    Look look = look_of(ScreenBuffer + offset);
+                    if (!cell_unchanged(offset) || !pen_shows(look)) {
                         candidate.cost = INT_MAX / 4;
                         break;
                     }
                     char bytes[MB_LEN_MAX + 1];
-                    std::memcpy(bytes, glyphs.bytes[character], glyphs.length[character]);
-                    bytes[glyphs.length[character]] = 0;
+                    std::memcpy(bytes, glyphs.bytes[look.character], glyphs.length[look.character]);
+                    bytes[glyphs.length[look.character]] = 0;
                     add_to_move(&candidate, bytes);
                 }
                 keep_cheaper(&best, candidate);
@@ -657,6 +722,11 @@ static void move_to(int row, int column)
         return;
     Move best = {};
     add_to_move(&best, tiparm(caps.cup, row, column));
+    if (row == 0 && column == 0 && caps.home != nullptr) {
+        Move home = {};
+        add_to_move(&home, caps.home);
+        keep_cheaper(&best, home);
+    }
     if (term.row >= 0) {
         Move vertical = {};
         int steps = row - term.row;
@@ -706,45 +776,28 @@ static void advance_cursor()
 
 // ---------------------------------------------------------------- cells
 
-static bool is_blank(unsigned char character)
-{
-    return character == ' ' || character == 0;
-}
-
-// Whether an erase (ech, el) leaves blanks in pen: the terminal paints them
-// in the current background (bce), or pen is the terminal's own.
-static bool erase_gives(const Pen& pen)
-{
-    return !pen.reverse && (caps.erase_paints || pen.background < 0);
-}
-
 // Sends the changed cells of one screen row; every cell when all.
 static void send_row(int row, bool all)
 {
     int y = tty.origin_row + row;
     for (int column = 0; column < SCREEN_COLUMNS; ++column) {
         int offset = (row * SCREEN_COLUMNS + column) * 2;
-        if (!all && tty.shown[offset] == ScreenBuffer[offset] && tty.shown[offset + 1] == ScreenBuffer[offset + 1])
+        if (!all && cell_unchanged(offset))
             continue;
         int x = tty.origin_column + column;
         // The bottom-right cell of a terminal that wraps at once would scroll.
         if (caps.wraps_at_once && y == tty.term_rows - 1 && x == tty.term_columns - 1)
             continue;
-        unsigned char attribute = ScreenBuffer[offset + 1];
-        bool invisible;
-        Pen pen = cell_pen(attribute, &invisible);
-        unsigned char character = invisible ? ' ' : ScreenBuffer[offset];
-        // A run of changed blanks in one attribute, erased where that is
+        Look look = look_of(ScreenBuffer + offset);
+        // A run of changed blanks on one background, erased where that is
         // cheaper than writing them and gives the right background.
-        if (is_blank(character) && erase_gives(pen) && caps.ech != nullptr) {
+        if (look.blank && erase_gives(look.pen) && caps.ech != nullptr) {
             int run = 1;
             while (column + run < SCREEN_COLUMNS) {
                 int next = offset + run * 2;
-                bool changed = all || tty.shown[next] != ScreenBuffer[next] || tty.shown[next + 1] != ScreenBuffer[next + 1];
-                bool next_invisible;
-                cell_pen(ScreenBuffer[next + 1], &next_invisible);
-                if (!changed || ScreenBuffer[next + 1] != attribute ||
-                    !(is_blank(ScreenBuffer[next]) || next_invisible))
+                Look next_look = look_of(ScreenBuffer + next);
+                if ((!all && cell_unchanged(next)) || !next_look.blank ||
+                    next_look.pen.background != look.pen.background)
                     break;
                 ++run;
             }
@@ -754,18 +807,20 @@ static void send_row(int row, bool all)
             int move_past = caps.cuf != nullptr ? sent_length(tiparm(caps.cuf, run)) : run;
             if (erase_cost + (to_end ? 0 : move_past) < run) {
                 move_to(y, x);
-                set_pen(pen);
+                if (!pen_shows(look))
+                    set_pen(look.pen);
                 send(to_end ? caps.el : tiparm(caps.ech, run));
                 column += run - 1;
                 continue;
             }
         }
         move_to(y, x);
-        set_pen(pen);
-        if (!tty.utf8 && (glyphs.line_set[character] || term.line_set || !term.line_set_known) &&
-            caps.smacs != nullptr)
-            set_line_set(glyphs.line_set[character]);
-        put_bytes(glyphs.bytes[character], glyphs.length[character]);
+        if (!pen_shows(look)) {
+            set_pen(look.pen);
+            if (!look.blank && !tty.utf8 && caps.smacs != nullptr)
+                set_line_set(glyphs.line_set[look.character]);
+        }
+        put_bytes(glyphs.bytes[look.character], glyphs.length[look.character]);
         advance_cursor();
     }
 }
@@ -900,7 +955,7 @@ static void show_cursor(bool shown)
 static bool screen_is_blank()
 {
     for (int offset = 0; offset < SCREEN_BYTES; offset += 2) {
-        if (!is_blank(ScreenBuffer[offset]) || ScreenBuffer[offset + 1] != 0x07)
+        if ((ScreenBuffer[offset] != ' ' && ScreenBuffer[offset] != 0) || ScreenBuffer[offset + 1] != 0x07)
             return false;
     }
     return true;
@@ -953,6 +1008,9 @@ bool present(bool force)
             tty.shown[offset + 1] = 0x07;
         }
         all = !painted;
+        // What the clear left is known where it painted the screen's blank:
+        // unchanged blanks between runs may be written again as moves.
+        tty.shown_valid = painted;
         changed = true;
     }
     if (!term.blank_shown) {

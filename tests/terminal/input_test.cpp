@@ -13,7 +13,7 @@ struct InputSession : LauncherSession {
     {
         EXPECT_TRUE(wait_screen(title_screen)) << what << "\n" << tmux_capture(&session);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(settled_screen(), title_screen) << what << "\n" << tmux_capture(&session);
+        EXPECT_EQ(visible_screen(settled_screen()), visible_screen(title_screen)) << what << "\n" << tmux_capture(&session);
     }
 };
 
