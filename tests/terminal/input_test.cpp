@@ -33,6 +33,20 @@ TEST_F(InputSession, ALineTypedAheadIsTheChildsAndTheLauncherLeavesIt)
     quit_and_check("after a line typed ahead");
 }
 
+TEST_F(InputSession, ALineTypedAheadEndsAsALineForAGameThatReadsLines)
+{
+    // A game that reads lines in the terminal's own modes (a shell, a text
+    // adventure): Enter typed at the launcher must end its line, so CR
+    // arrives as NL.
+    make_package();
+    start("STAND_IN_READS_LINE=1 ");
+    tmux_send_bytes(&session, repeat(DOWN, 2) + "\rnorth\r");
+    EXPECT_TRUE(tmux_wait_for(&session, "Read line: [north]")) << tmux_capture(&session);
+    tmux_send_bytes(&session, "x");
+    expect_title_screen_stays("after the game read its line");
+    quit_and_check("after a line for a game");
+}
+
 TEST_F(InputSession, EscAndEnterInOneWriteAreTwoKeys)
 {
     // Sent apart, Esc chooses the entry; sent together it must still do so.

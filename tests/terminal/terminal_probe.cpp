@@ -6,6 +6,9 @@
 //                           times with nothing drawn in between, then shows
 //                           POLLED; flushes after an empty poll and shows
 //                           FLUSHED; then goes on as keys
+//   terminal_probe cursor   places the cursor at (5, 7), then each Right key
+//                           9 columns on and each Down key 3 rows down,
+//                           shown as CURSOR column,row (no key words shown)
 // All end on F10 with the display restored, as the launcher does on QUIT.
 #include <varn/console/console.h>
 #include <varn/window/keys.h>
@@ -47,6 +50,28 @@ static void poll_while_computing()
     }
 }
 
+// Moves the cursor as the keys say, showing where it stands; ends on F10.
+static int follow_cursor()
+{
+    set_cursor_position(5, 7);
+    for (;;) {
+        char text[32];
+        std::snprintf(text, sizeof text, "CURSOR %d,%d ", cursor_position.column, cursor_position.row);
+        print_text_at(&full_screen, text, 0, 0);
+        int word = read_key();
+        if (word == KW_F10)
+            break;
+        if (word == KW_RIGHT)
+            set_cursor_position(cursor_position.column + 9, cursor_position.row);
+        if (word == KW_DOWN)
+            set_cursor_position(cursor_position.column, cursor_position.row + 3);
+    }
+    set_video_mode(3);
+    restore_cursor();
+    console_end();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
@@ -56,6 +81,8 @@ int main(int argc, char** argv)
         print_text_at(&full_screen, "KEYS", 0, 0);
     else if (std::strcmp(mode, "poll") == 0)
         poll_while_computing();
+    else if (std::strcmp(mode, "cursor") == 0)
+        return follow_cursor();
     else
         draw_glyphs();
     for (int count = 0;; ++count) {
