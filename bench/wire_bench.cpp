@@ -22,6 +22,7 @@
 // and the first screen of vt100 in the C locale through a relay that passes
 // 960 bytes a second, as a 9600-baud line does.
 #include "bench/figures.h"
+#include "bench/launcher_paths.h"
 #include "bench/pty_session.h"
 #include "bench/screen_recorder.h"
 
@@ -42,12 +43,6 @@
 // Last: its capability macros would shadow ordinary names.
 #include <term.h>
 
-#ifndef LAUNCHER_PATH
-#error "LAUNCHER_PATH names the launcher program"
-#endif
-#ifndef DEMO_DIR
-#error "DEMO_DIR names the demo package folder"
-#endif
 
 constexpr double RELAY_BYTES_PER_SECOND = 960;
 constexpr const char* SCREEN_MARKER = "authors of this package";
