@@ -4,11 +4,12 @@
 #   scripts/setup.sh          everything scripts/test needs
 #   scripts/setup.sh build    only what building the program and the demo needs
 set -euo pipefail
-packages=(cmake ninja-build g++ libncurses-dev)
+# libncurses-dev provides the terminfo library (tinfo); pkg-config finds it.
+packages=(cmake ninja-build g++ libncurses-dev pkg-config)
 if [ "${1:-}" != build ]; then
   # GoogleTest, the terminal tests' tools (tmux, pgrep, setpriv, setsid), the
-  # second compiler, the manual page's linter, pkg-config for the package test.
-  packages+=(libgtest-dev tmux procps util-linux clang mandoc pkg-config)
+  # second compiler, the manual page's linter.
+  packages+=(libgtest-dev tmux procps util-linux clang mandoc)
 fi
 missing=()
 for p in "${packages[@]}"; do

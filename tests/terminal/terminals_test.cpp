@@ -182,7 +182,7 @@ TEST_F(LauncherSession, EveryGlyphOutsideUtf8IsLineDrawingOrItsStandIn)
     ASSERT_TRUE(tmux_wait_for(&session, "GLYPHS"));
     auto rows = parse_screen(tmux_capture(&session, true));
     ASSERT_GE(rows.size(), 16u);
-    // xterm's set has no solid block: curses shows its own "#" for it.
+    // xterm's set has no solid block: it shows as its stand-in, "#".
     const std::string line_drawing[] = {"┌", "┐", "└", "┘", "─", "│", "├", "┤", "┬", "┴", "┼", "▒", "#"};
     for (int value = 0; value < 256; ++value) {
         ASSERT_GT(rows[value / 16].size(), static_cast<size_t>(value % 16));
