@@ -888,6 +888,8 @@ void lay_out()
     tty.origin_column = tty.too_small ? 0 : (tty.term_columns - SCREEN_COLUMNS) / 2;
     tty.shown_valid = false;
     tty.notice_shown = false;
+    // Drawn anew from a known state: the next update sets every attribute.
+    forget_terminal_state();
 }
 
 // The size a number of the environment gives, or 0.
