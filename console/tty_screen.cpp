@@ -493,11 +493,12 @@ static void set_pen(const Pen& pen)
         int length = 2;
         if (reset)
             add_parameter(text, &length, "0");
-        if (pen.bold && (reset || !now.bold))
+        // Only what the terminal has: an attribute its entry lacks is left out.
+        if (pen.bold && caps.bold != nullptr && (reset || !now.bold))
             add_parameter(text, &length, "1");
-        if (pen.blink && (reset || !now.blink))
+        if (pen.blink && caps.blink != nullptr && (reset || !now.blink))
             add_parameter(text, &length, "5");
-        if (pen.reverse && (reset || !now.reverse))
+        if (pen.reverse && caps.rev != nullptr && (reset || !now.reverse))
             add_parameter(text, &length, "7");
         if (pen.foreground >= 0 && (reset || now.foreground != pen.foreground))
             add_parameter(text, &length, caps.foreground[pen.foreground].text);
@@ -507,8 +508,12 @@ static void set_pen(const Pen& pen)
             add_parameter(text, &length, caps.background[pen.background].text);
         else if (pen.background < 0 && !reset && now.background >= 0)
             add_parameter(text, &length, "49");
-        append(text, &length, sizeof text, "m");
-        put_bytes(text, length);
+        // Nothing to say (only an attribute the terminal lacks changed):
+        // "ESC [ m" would be a reset.
+        if (length > 2) {
+            append(text, &length, sizeof text, "m");
+            put_bytes(text, length);
+        }
     } else {
         // The terminal's own strings as they stand: from its sgr0 whenever
         // anything goes off.
