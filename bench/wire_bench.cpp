@@ -281,10 +281,11 @@ static int first_screen_floor(const Kind& kind, PenState& state)
     }
     if (!kind.utf8 && string_of("enacs") != nullptr)
         taking += length_of(string_of("enacs"));
+    // The clear's attributes from an unknown state: a reset and the
+    // blank's background ("ESC[0m", "ESC[0;40m").
     static const unsigned char BLANK[2] = {' ', 0x07};
     Look blank = look_of(kind, BLANK);
-    Look unknown{-2, -2, true, true, true, false, false, 1};
-    taking += sgr_bytes(unknown, blank);
+    taking += blank.background >= 0 ? 7 : 4;
     state = {true, blank, false};
     return taking +
            floor_bytes(kind, nullptr, recorded.cells[0], recorded.cursor_column[0], recorded.cursor_row[0], 0, 0, state);
