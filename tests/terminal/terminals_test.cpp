@@ -521,3 +521,40 @@ TEST_F(LauncherSession, ATerminalThatIgnoresTheAlternateScreenIsLeftClean)
         end_session();
     }
 }
+
+// A terminal whose attribute strings are not plain SGR (here: padded, on a
+// terminal without flow control) gets its own strings as they stand, one
+// after another, and the screen is the same.
+TEST_F(LauncherSession, ATerminalsOwnStringsWhereTheyAreNotPlainSgr)
+{
+    make_package();
+    write_file(dir + "/.own.src", "varn-own-strings|xterm whose attribute strings carry padding,\n"
+                                  "\tbold=\\E[1m$<1>, rev=\\E[7m$<1>, use=xterm,\n");
+    shell_output("tic -x -o " + dir + "/.terminfo " + dir + "/.own.src");
+    std::string script = "echo SHELL-BEFORE; stty -g > .before; TERMINFO=" + dir + "/.terminfo TERM=varn-own-strings " +
+                         LAUNCHER + "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
+    ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+    title_screen = settled_screen();
+    // The 8 colours of xterm: bright text in bold on its base colour.
+    auto rows = screen();
+    ASSERT_GE(rows.size(), 25u);
+    for (auto& row : rows)
+        row.resize(80, ShownCell{"", -2, -2, false, false});
+    EXPECT_EQ(rows[0][5].glyph, "║");
+    EXPECT_EQ(rows[0][5].foreground, 1);
+    EXPECT_TRUE(rows[0][5].bold);
+    EXPECT_EQ(rows[8][24].foreground, 7);
+    EXPECT_EQ(rows[8][24].background, BLUE);
+    EXPECT_TRUE(rows[8][24].bold);
+    EXPECT_EQ(rows[24][0].foreground, 3);
+    EXPECT_EQ(rows[23][0].background, 0);
+    EXPECT_TRUE(bar_on_entry(rows, 0)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, DOWN);
+    EXPECT_TRUE(wait_bar_on(1)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, DOWN);
+    EXPECT_TRUE(wait_bar_on(2)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, UP + UP);
+    EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session, true);
+    quit_and_check("on a terminal's own strings");
+}
