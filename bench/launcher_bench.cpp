@@ -9,6 +9,7 @@
 // --only runs one part (its rows alone are filled in).
 #include "bench/bench_files.h"
 #include "bench/figures.h"
+#include "bench/launcher_paths.h"
 #include "bench/pty_session.h"
 
 #include <algorithm>
@@ -27,12 +28,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifndef LAUNCHER_PATH
-#error "LAUNCHER_PATH names the launcher program"
-#endif
-#ifndef DEMO_DIR
-#error "DEMO_DIR names the demo package folder"
-#endif
 
 constexpr int START_RUNS = 21;       // sessions that measure the start and Esc on QUIT
 constexpr int KEY_MOVES = 50;        // bar moves timed in the main session
@@ -44,14 +39,11 @@ constexpr int PATH_ENTRIES = 10000;  // the long PATH: one folder this often
 constexpr int PATH_FOLDER_FILES = 1000;
 constexpr int PATH_RUNS = 3;
 
-// Floors that are counts rather than measurements. A bar move of the
-// 30-cell bar needs two cursor moves, two colour changes, the 60 glyphs and
-// an erase to the end of each entry for its blanks: 71 bytes, 65 if the
-// terminal's colour were known to be kept. The first screen's cells need
-// about 1,220 bytes. A bar move needs one poll, one read, one write. Esc can
-// be told from the start of an arrow only by waiting the escape delay.
-constexpr double MOVE_BYTES_FLOOR = 71;
-constexpr double FIRST_SCREEN_BYTES_FLOOR = 1220;
+// Floors that are counts rather than measurements. The bytes a screen or a
+// bar move needs are counted from the cells, for each terminal type, by
+// wire_bench; here their rows stand beside the peers only. A bar move needs
+// one poll, one read, one write. Esc can be told from the start of an arrow
+// only by waiting the escape delay.
 constexpr double SYSCALLS_PER_MOVE_FLOOR = 3;
 constexpr double ESC_DELAY_MS = 25;
 
@@ -688,20 +680,11 @@ int main(int argc, char** argv)
     std::vector<Row> rows;
     rows.push_back(against_peers(with_count("first complete screen, ms (median of %d)", l.first_screen_ms.size()),
                                  by[FIRST_MS], median(floors.start_ms), 2));
-    Row first_bytes = against_peers("bytes of the first screen, all output", by[FIRST_BYTES], FIRST_SCREEN_BYTES_FLOOR, 0);
-    first_bytes.target = "<= 1.15 × floor";
-    first_bytes.limit = 1.15 * FIRST_SCREEN_BYTES_FLOOR;
-    rows.push_back(first_bytes);
-    Row drawing = against_peers("bytes of the first screen, the write drawing it", by[DRAWING_WRITE],
-                                FIRST_SCREEN_BYTES_FLOOR, 0);
-    drawing.target = first_bytes.target;
-    drawing.limit = first_bytes.limit;
-    rows.push_back(drawing);
-    Row move_bytes =
-        against_peers(with_count("bytes per bar move (mean of %d)", l.move_bytes.size()), by[MOVE_BYTES], MOVE_BYTES_FLOOR, 1);
-    move_bytes.target = "<= 85";
-    move_bytes.limit = 85;
-    rows.push_back(move_bytes);
+    // The floors of these three are wire_bench's, counted per terminal type.
+    rows.push_back(against_peers("bytes of the first screen, all output", by[FIRST_BYTES], -1, 0));
+    rows.push_back(against_peers("bytes of the first screen, the write drawing it", by[DRAWING_WRITE], -1, 0));
+    rows.push_back(
+        against_peers(with_count("bytes per bar move (mean of %d)", l.move_bytes.size()), by[MOVE_BYTES], -1, 1));
     rows.push_back(against_peers(with_count("key to screen, ms (median of %d)", l.key_ms.size()), by[KEY_MEDIAN],
                                  median(floors.echo_ms), 3));
     rows.push_back(against_peers(with_count("key to screen, ms (worst of %d)", l.key_ms.size()), by[KEY_WORST],

@@ -6,7 +6,7 @@
 #   find_package(VarnToolkit)  ->  varn::toolkit (the controls, windows and
 #   console: the shared library, or the static one with
 #   VARN_TOOLKIT_STATIC set), and one device to link with it: varn::tty (the
-#   terminal) or varn::scripted (the scripted test console, with the
+#   terminal, over terminfo) or varn::scripted (the scripted test console, with the
 #   windows' start values for a test).
 #   pkg-config varn-tty  (or varn-scripted for a test; each brings
 #   varn-toolkit)

@@ -1,6 +1,6 @@
 // The terminal device under the console: the only piece that knows what the
 // screen and the keyboard really are. Two devices implement this header and
-// one is chosen at link time: the curses device (console_tty) for the
+// one is chosen at link time: the terminal device (console_tty) for the
 // program, a scripted one (tests/console/scripted_device.cpp) for the tests.
 #pragma once
 

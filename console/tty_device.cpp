@@ -1,8 +1,9 @@
-// The terminal device: shows ScreenBuffer in a real terminal through
-// ncursesw and turns the terminal's input bytes into key words.
+// The terminal device: shows ScreenBuffer in a real terminal, writing the
+// terminal's bytes itself over its terminfo description, and turns the
+// terminal's input bytes into key words.
 //
 // The device's files (tty_*.cpp, sharing console/tty.h) are the only code of
-// the system that includes curses or termios. This one takes the terminal
+// the system that includes terminfo or termios. This one takes the terminal
 // (modes, alternate screen, signals), hands it to a child and takes it back,
 // and gives it back as it was found; tty_screen.cpp presents the changed
 // cells, tty_input.cpp waits for input asleep and decodes it, and
@@ -24,17 +25,10 @@
 
 TtyState tty;
 
-// A terminfo string capability, or null when the terminal has none.
-static const char* capability(const char* name)
+const char* capability(const char* name)
 {
     char* value = tigetstr(name);
     return value == reinterpret_cast<char*>(-1) ? nullptr : value;
-}
-
-static void putp_capability(const char* value)
-{
-    if (value != nullptr)
-        putp(value);
 }
 
 // The DEC private modes a child may set that a terminal of the xterm family
@@ -53,16 +47,15 @@ static const char DEC_MODE_RESETS[] =
 static void reset_modes()
 {
     if (tty.dec_modes)
-        putp(DEC_MODE_RESETS);
+        send(DEC_MODE_RESETS);
     const char* region = capability("csr");
     if (region != nullptr)
-        putp(tiparm(region, 0, tty.term_rows - 1));
+        send(tiparm(region, 0, tty.term_rows - 1));
     const char* strings[] = {"rmkx", "rmir", "smam", "enacs", "sgr0"};
     for (const char* name : strings)
-        putp_capability(capability(name));
-    // putp writes through standard output's buffer, curses through its own:
-    // out before curses writes more.
-    std::fflush(stdout);
+        send_capability(name);
+    // The cursor and the attributes are no longer where the screen left them.
+    forget_terminal_state();
 }
 
 // ------------------------------------------------- what a game leaves behind
@@ -77,19 +70,10 @@ static const char XTERM_RESETS[] = "\033[?5l\033[>4m";
 static const char TITLE_PUSH[] = "\033[22;0t";
 static const char TITLE_POP[] = "\033[23;0t";
 
-// Writes bytes to the terminal at once, after whatever was flushed before.
-static void write_now(const char* bytes)
+// Gathered with the rest of the output, in order.
+static void put_text(const char* bytes)
 {
-    size_t length = std::strlen(bytes);
-    while (length > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
+    put_bytes(bytes, static_cast<int>(std::strlen(bytes)));
 }
 
 // Output a game stopped (tcflow TCOOFF) flows again, and descriptors of the
@@ -112,7 +96,7 @@ static void unblock_terminal()
 static void push_title()
 {
     if (tty.dec_modes)
-        write_now(TITLE_PUSH);
+        put_text(TITLE_PUSH);
 }
 
 // After a game (push_again, for the next one) or at exit: the title as found
@@ -121,49 +105,34 @@ static void put_back_title_and_keys(bool push_again)
 {
     if (!tty.dec_modes)
         return;
-    write_now(XTERM_RESETS);
-    write_now(TITLE_POP);
+    put_text(XTERM_RESETS);
+    put_text(TITLE_POP);
     if (push_again)
-        write_now(TITLE_PUSH);
+        put_text(TITLE_PUSH);
 }
 
 // Appends a terminfo string to the restore string without its padding
-// ("$<2>", "$<5*/>"): only curses' output routine turns that into delays,
-// and the fatal path writes the bytes as they stand. Left out whole when it
-// does not fit.
+// ("$<2>", "$<5*/>"): only the terminfo library's output routine turns that
+// into delays, and the fatal path writes the bytes as they stand. Left out
+// whole when it does not fit.
 static void append_to_restore(const char* value)
 {
     if (value == nullptr)
         return;
-    char bytes[RESTORE_SIZE];
-    int length = 0;
-    for (const char* c = value; *c != 0; ++c) {
-        if (c[0] == '$' && c[1] == '<') {
-            const char* end = std::strchr(c, '>');
-            if (end != nullptr) {
-                c = end;
-                continue;
-            }
-        }
-        if (length >= RESTORE_SIZE)
-            return;
-        bytes[length++] = *c;
-    }
-    if (tty.restore_length + length >= RESTORE_SIZE)
-        return;
-    std::memcpy(tty.restore + tty.restore_length, bytes, static_cast<size_t>(length));
-    tty.restore_length += length;
+    int length = without_padding(value, tty.restore + tty.restore_length, RESTORE_SIZE - tty.restore_length, false);
+    if (length >= 0)
+        tty.restore_length += length;
 }
 
 // The constant string that puts a terminal back on the fatal path: normal
-// colours, the painted screen cleared where the terminal keeps no screen of
-// its own for the shell, the cursor shown, the shell's screen back.
+// colours, the painted screen cleared (also before leaving an alternate
+// screen, which a terminal may ignore), the cursor shown, the shell's screen
+// back.
 static void build_restore_string()
 {
     tty.restore_length = 0;
     append_to_restore(capability("sgr0"));
-    if (!tty.alternate_screen)
-        append_to_restore(capability("clear"));
+    append_to_restore(capability("clear"));
     append_to_restore(capability("cnorm"));
     append_to_restore(capability("rmcup"));
 }
@@ -216,7 +185,7 @@ static void check_terminal()
     char quoted[120];
     quote_name(name, quoted, sizeof quoted);
     int error = 0;
-    if (setupterm(name, STDOUT_FILENO, &error) != OK) {
+    if (setupterm(name, STDOUT_FILENO, &error) != 0) {
         if (error == -1)
             std::snprintf(reason, sizeof reason, "no terminal database describes terminal type '%s'", quoted);
         else if (error == 1)
@@ -225,9 +194,9 @@ static void check_terminal()
             std::snprintf(reason, sizeof reason, "unknown terminal type '%s'", quoted);
         refuse(reason);
     }
-    bool addressable = capability("cup") != nullptr;
-    del_curterm(cur_term);
-    if (!addressable) {
+    // The description stays loaded while the device holds the terminal.
+    if (capability("cup") == nullptr) {
+        del_curterm(cur_term);
         std::snprintf(reason, sizeof reason, "terminal type '%s' cannot address the cursor", quoted);
         refuse(reason);
     }
@@ -270,8 +239,7 @@ void device_open()
     if (tty.open)
         return;
     check_start();
-    // The character type follows the environment, as in every curses
-    // program: the locale says which characters the terminal speaks. It is
+    // The character type follows the environment: the locale says which characters the terminal speaks. It is
     // the only category the system uses, and taking the other eleven from
     // the environment costs a file lookup each at every start.
     std::setlocale(LC_CTYPE, "");
@@ -294,34 +262,24 @@ void device_open()
             fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    // Our handlers go in before curses starts, so that curses leaves resize
-    // and suspend to us.
     install_handlers();
-
-    tty.screen = newterm(nullptr, stdout, stdin);
-    if (tty.screen == nullptr) {
-        restore_handlers();
-        refuse("the terminal cannot be set up");
-    }
     tty.open = true;
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    typeahead(-1);
-    // Ctrl-S and Ctrl-Q are keys here, not flow control: a stray Ctrl-S
-    // would freeze the screen until a Ctrl-Q. A read returns at once when
-    // nothing is waiting (the input takes one byte at a time and sleeps in
-    // poll). Curses keeps this as the program's mode, put back after a child
-    // or a suspend.
-    struct termios modes;
-    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-        modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
-        modes.c_cc[VMIN] = 0;
-        modes.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-        def_prog_mode();
+    // Keys one at a time as they come (signals still from Ctrl-C and the
+    // like), not echoed; Ctrl-S and Ctrl-Q are keys here, not flow control:
+    // a stray Ctrl-S would freeze the screen until a Ctrl-Q. CR arrives as
+    // NL, so that a line typed ahead for a child ends as the child expects
+    // (Enter is read as either). A read returns at once when nothing is
+    // waiting (the input takes one byte at a time and sleeps in poll).
+    // Output goes out untranslated: a line feed moves straight down.
+    if (tty.have_found_modes) {
+        tty.own_modes = tty.found_modes;
+        tty.own_modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
+        tty.own_modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | INLCR | IGNCR));
+        tty.own_modes.c_iflag |= ICRNL;
+        tty.own_modes.c_oflag &= static_cast<tcflag_t>(~(ONLCR | OCRNL | ONOCR | ONLRET));
+        tty.own_modes.c_cc[VMIN] = 0;
+        tty.own_modes.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);
     }
     const char* alternate = capability("smcup");
     tty.alternate_screen = alternate != nullptr && *alternate != 0;
@@ -335,18 +293,15 @@ void device_open()
     tty.dec_modes = capability("kmous") != nullptr || capability("XM") != nullptr;
     read_size();
     lay_out();
-    // Until a program has once left curses mode and come back, curses
-    // flushes its output after every cursor move (its screen counts as not
-    // yet set up): a bar move went out as three writes, a full screen as
-    // forty, each a partial screen the terminal may show, whatever buffer
-    // standard output has. Leaving and coming back now, before anything is
-    // drawn, makes every update one write; the coming back is the one clear
-    // of the terminal at start, in the screen's own blank, so that the
-    // first screen sends only what is not blank.
-    endwin();
-    refresh();
-    curs_set(0);
-    tty.cursor_shown = false;
+    // The terminal taken: its own screen for us, the line-drawing set
+    // enabled where it asks; its attributes unknown until the first update
+    // sets them. Gathered with the first update, which goes out as one
+    // write with it.
+    send(alternate);
+    if (!tty.utf8)
+        send_capability("enacs");
+    forget_terminal_state();
+    tty.cursor_shown = true;
     push_title();
 }
 
@@ -356,22 +311,14 @@ void device_close()
         return;
     unblock_terminal();
     give_back_input();
-    // Whatever a child left that curses does not put back itself, while
-    // still on our own screen: leaving it then restores the shell's cursor.
+    // Whatever a child left, while still on our own screen: leaving it then
+    // restores the shell's cursor.
     reset_modes();
     put_back_title_and_keys(false);
-    // Where the terminal has no screen of its own for the shell to come back
-    // to, the last one is cleared in the terminal's own colours.
-    if (!tty.alternate_screen)
-        clear_to_terminal_colours();
-    attrset(A_NORMAL);
-    curs_set(1);
-    endwin();
-    delscreen(tty.screen);
-    tty.screen = nullptr;
+    leave_screen();
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
-    std::fflush(stdout);
+    del_curterm(cur_term);
     restore_handlers();
     for (int& fd : tty.wake_pipe) {
         if (fd >= 0)
@@ -389,14 +336,8 @@ void device_release()
         return;
     // Leave the screen as drawn and colours normal, and give the terminal
     // the modes it had when we found it. The child finds the cursor at the
-    // screen's corner, where a hidden one is not kept between updates.
-    leaveok(stdscr, FALSE);
-    move(tty.origin_row, tty.origin_column);
-    refresh();
-    attrset(A_NORMAL);
-    vidattr(A_NORMAL);
-    curs_set(1);
-    std::fflush(stdout);
+    // screen's corner (at the terminal's, on the terminal's own clear).
+    hand_over_screen();
     give_back_input();
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
@@ -425,9 +366,11 @@ void retake_terminal()
     // A stop the program was continued from is part of this.
     continue_seen = 0;
     unblock_terminal();
-    reset_prog_mode();
+    tty.left = false;
+    if (tty.have_found_modes)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);
     read_size();
-    putp_capability(capability("smcup"));
+    send_capability("smcup");
     reset_modes();
     put_back_title_and_keys(true);
     tty.cursor_shown = true;
@@ -451,8 +394,20 @@ bool in_background()
 // Sends a terminfo string at once, ahead of a change of modes or a stop.
 static void send_now(const char* name)
 {
-    putp_capability(capability(name));
-    std::fflush(stdout);
+    send_capability(name);
+    flush_output();
+}
+
+void leave_screen()
+{
+    // Cleared in the terminal's own colours before the alternate screen is
+    // left, so that the shell finds a clean screen also on a terminal that
+    // ignores the switch.
+    clear_to_terminal_colours();
+    send_capability("cnorm");
+    tty.cursor_shown = true;
+    send_capability("rmcup");
+    flush_output();
 }
 
 int device_stop_with_child()

@@ -74,7 +74,7 @@ static bool signal_recorded()
 bool wait_input(int timeout_ms)
 {
     // Standard output is watched too, for nothing but its going away (a
-    // hung-up terminal): curses drops the writes that then fail without a
+    // hung-up terminal): the output drops the writes that then fail without a
     // word, so the wait is where the device learns of it, at no extra call.
     struct pollfd sources[3] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}, {tty.wake_pipe[0], POLLIN, 0}};
     int ready = poll(sources, tty.wake_pipe[0] >= 0 ? 3 : 2, timeout_ms);

@@ -205,9 +205,11 @@ void handle_signals()
             // already, given back at the stop before.
             int signal_number = stop_seen;
             stop_seen = 0;
-            if (!in_background() && !isendwin()) {
-                attrset(A_NORMAL);
-                endwin();
+            if (!in_background() && !tty.left) {
+                leave_screen();
+                if (tty.have_found_modes)
+                    tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
+                tty.left = true;
             }
             continue_seen = 0;
             raise_default(signal_number);
@@ -232,8 +234,6 @@ void handle_signals()
             continue;
         }
         resize_seen = 0;
-        if (isendwin())
-            refresh();
         retake_terminal();
     }
     if (resize_seen) {

@@ -4,6 +4,7 @@
 #   scripts/setup.sh          everything scripts/test needs
 #   scripts/setup.sh build    only what building the program and the demo needs
 set -euo pipefail
+# libncurses-dev provides the terminfo library (tinfo); pkg-config finds it.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
 if [ "${1:-}" != build ]; then
   # GoogleTest, the terminal tests' tools (tmux, pgrep, setpriv, setsid), the

@@ -14,7 +14,7 @@ struct InputSession : LauncherSession {
     {
         EXPECT_TRUE(wait_screen(title_screen)) << what << "\n" << tmux_capture(&session);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(settled_screen(), title_screen) << what << "\n" << tmux_capture(&session);
+        EXPECT_EQ(visible_screen(settled_screen()), visible_screen(title_screen)) << what << "\n" << tmux_capture(&session);
     }
 };
 
@@ -32,6 +32,20 @@ TEST_F(InputSession, ALineTypedAheadIsTheChildsAndTheLauncherLeavesIt)
     expect_title_screen_stays("after the child read its line");
     EXPECT_EQ(read_file(dir + "/.child-line"), "hello");
     quit_and_check("after a line typed ahead");
+}
+
+TEST_F(InputSession, ALineTypedAheadEndsAsALineForAGameThatReadsLines)
+{
+    // A game that reads lines in the terminal's own modes (a shell, a text
+    // adventure): Enter typed at the launcher must end its line, so CR
+    // arrives as NL.
+    make_package();
+    start("STAND_IN_READS_LINE=1 ");
+    tmux_send_bytes(&session, repeat(DOWN, 2) + "\rnorth\r");
+    EXPECT_TRUE(tmux_wait_for(&session, "Read line: [north]")) << tmux_capture(&session);
+    tmux_send_bytes(&session, "x");
+    expect_title_screen_stays("after the game read its line");
+    quit_and_check("after a line for a game");
 }
 
 TEST_F(InputSession, EscAndEnterInOneWriteAreTwoKeys)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -177,10 +178,32 @@ struct LauncherSession : ::testing::Test {
         return last;
     }
 
-    // Polls until the screen, escapes and all, is exactly want.
+    // What a player sees of a captured screen, cell by cell: each glyph in
+    // its colours and attributes, a blank only by its background (its
+    // foreground, bold and blink cannot be seen), rows as wide as the pane.
+    static std::string visible_screen(const std::string& captured, size_t columns = 80)
+    {
+        std::string text;
+        for (auto row : parse_screen(captured)) {
+            row.resize(std::max(row.size(), columns), ShownCell{" ", -1, -1, false, false});
+            for (const ShownCell& cell : row) {
+                bool blank = (cell.glyph == " " || cell.glyph.empty()) && !cell.reverse;
+                text += (cell.glyph.empty() ? " " : cell.glyph) + "/" + std::to_string(cell.background);
+                if (!blank)
+                    text += "," + std::to_string(cell.foreground) + (cell.bold ? "b" : "") + (cell.blink ? "k" : "") +
+                            (cell.reverse ? "r" : "");
+                text += " ";
+            }
+            text += "\n";
+        }
+        return text;
+    }
+
+    // Polls until the screen shows exactly what want shows.
     bool wait_screen(const std::string& want, int timeout_ms = 5000)
     {
-        return poll_until([&] { return tmux_capture(&session, true) == want; }, timeout_ms);
+        std::string wanted = visible_screen(want);
+        return poll_until([&] { return visible_screen(tmux_capture(&session, true)) == wanted; }, timeout_ms);
     }
 
     // Types bytes all at once, as a paste: through a tmux buffer, whatever

@@ -12,6 +12,9 @@
 //   terminal_probe flush    shows WORKING for half a second (keys may be
 //                           pressed meanwhile), flushes the keys, shows
 //                           FLUSHED, then goes on as keys
+//   terminal_probe cursor   places the cursor at (5, 7), then each Right key
+//                           9 columns on and each Down key 3 rows down,
+//                           shown as CURSOR column,row (no key words shown)
 // All end on F10 with the display restored, as the launcher does on QUIT.
 #include <varn/console/console.h>
 #include <varn/window/keys.h>
@@ -102,6 +105,24 @@ static void show_keys()
     }
 }
 
+// Moves the cursor as the keys say, showing where it stands; ends on F10.
+static void follow_cursor()
+{
+    set_cursor_position(5, 7);
+    for (;;) {
+        char text[32];
+        std::snprintf(text, sizeof text, "CURSOR %d,%d ", cursor_position.column, cursor_position.row);
+        print_text_at(&full_screen, text, 0, 0);
+        int word = read_key();
+        if (word == KW_F10)
+            return;
+        if (word == KW_RIGHT)
+            set_cursor_position(cursor_position.column + 9, cursor_position.row);
+        if (word == KW_DOWN)
+            set_cursor_position(cursor_position.column, cursor_position.row + 3);
+    }
+}
+
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
@@ -109,6 +130,8 @@ int main(int argc, char** argv)
     hide_cursor();
     if (std::strcmp(mode, "animate") == 0) {
         animate();
+    } else if (std::strcmp(mode, "cursor") == 0) {
+        follow_cursor();
     } else {
         if (std::strcmp(mode, "keys") == 0)
             print_text_at(&full_screen, "KEYS", 0, 0);

@@ -52,10 +52,9 @@ TEST_P(GlyphScreen, ShowsAllGlyphsAndColours)
                 << "glyph 0x" << std::hex << value;
             const ShownCell& cell = rows[row][20 + column];
             CellColours want = cell_colours(static_cast<unsigned char>(value), c.colours);
-            // The 64 pairs of an 8-colour terminal hold 63 of its 64 colour
-            // combinations: bright white on light grey has none.
-            bool no_pair = c.colours == 8 && (value & 0x7F) == 0x7F;
-            if (want.invisible || no_pair) {
+            // Every combination shows, bright white on light grey too: no
+            // table of colour pairs limits them.
+            if (want.invisible) {
                 // Same colour on both: the text is invisible, shown as a blank.
                 EXPECT_EQ(cell.glyph, " ") << "attribute 0x" << std::hex << value;
                 EXPECT_EQ(cell.background, want.background) << "attribute 0x" << std::hex << value;
@@ -123,6 +122,56 @@ TEST_F(ProbeSession, LoneEscIsOneKeyAtOnce)
     pause_ms(100);
     std::string screen = tmux_capture(&session);
     EXPECT_EQ(screen.find("011B"), screen.rfind("011B")) << "Esc delivered twice";
+}
+
+// The terminal's cursor stands where the screen's focus is, hidden or not:
+// a screen reader follows it. Centred screens move it with them; terminals
+// that cannot hide it (vt100) show it there.
+TEST_F(ProbeSession, TheCursorStandsWhereTheScreenPutsIt)
+{
+    struct Case {
+        const char* term;
+        int columns, rows;
+        const char* shown;  // #{cursor_flag}: whether it shows
+    };
+    const Case cases[] = {
+        {"tmux-256color", 80, 25, "0"},
+        {"tmux-256color", 100, 31, "0"},
+        {"vt100", 80, 25, "1"},
+        {"vt100", 91, 28, "1"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tmux_start(&session, c.columns, c.rows, PROBE " cursor", ".", c.term));
+        int left = (c.columns - 80) / 2, top = (c.rows - 25) / 2;
+        auto at = [&](int column, int row) {
+            return std::to_string(left + column) + "," + std::to_string(top + row) + " " + c.shown;
+        };
+        std::string where;
+        auto cursor_at = [&](const std::string& want) {
+            for (int i = 0; i < 250; ++i) {
+                where = tmux_format(&session, "#{cursor_x},#{cursor_y} #{cursor_flag}");
+                if (where == want)
+                    return true;
+                pause_ms(20);
+            }
+            return false;
+        };
+        ASSERT_TRUE(tmux_wait_for(&session, "CURSOR 5,7"));
+        EXPECT_TRUE(cursor_at(at(5, 7))) << c.term << " " << c.columns << "x" << c.rows << ": " << where;
+        // After a change elsewhere on the screen, and after a move.
+        tmux_send_bytes(&session, "\x1b[C");
+        ASSERT_TRUE(tmux_wait_for(&session, "CURSOR 14,7"));
+        EXPECT_TRUE(cursor_at(at(14, 7))) << c.term << ": " << where;
+        tmux_send_bytes(&session, "\x1b[B\x1b[B");
+        ASSERT_TRUE(tmux_wait_for(&session, "CURSOR 14,13"));
+        EXPECT_TRUE(cursor_at(at(14, 13))) << c.term << ": " << where;
+        // A resize draws everything anew: the cursor comes last.
+        tmux_resize(&session, c.columns + 2, c.rows + 2);
+        left = (c.columns + 2 - 80) / 2;
+        top = (c.rows + 2 - 25) / 2;
+        EXPECT_TRUE(cursor_at(at(14, 13))) << c.term << " after a resize: " << where;
+        tmux_stop(&session);
+    }
 }
 
 // The number of times a process has been switched in: every wake-up counts.

@@ -34,6 +34,12 @@ static std::string case_name(const ::testing::TestParamInfo<TerminalCase>& info)
     return name + (info.param.utf8 ? "_utf8" : "_c_locale");
 }
 
+// Whether the terminal type can make its cursor invisible (civis).
+static bool capability_hides_cursor(const char* term)
+{
+    return !shell_output(std::string("tput -T ") + term + " civis 2>/dev/null").empty();
+}
+
 struct Terminals : LauncherSession, ::testing::WithParamInterface<TerminalCase> {
     bool bar_shown_on(int entry) { return bar_on_entry(screen(), entry, GetParam().colours == 0); }
 
@@ -111,10 +117,10 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     EXPECT_TRUE(bar_shown_on(0)) << tmux_capture(&session, true);
     tmux_send_bytes(&session, DOWN);
     EXPECT_TRUE(poll_until([&] { return bar_shown_on(1); }, 5000)) << tmux_capture(&session, true);
-    // No cursor shows, or, where the terminal cannot hide it (vt100), it
-    // stands in the screen's last cell, away from the text.
-    std::string cursor = tmux_format(&session, "#{cursor_flag} #{cursor_x},#{cursor_y}");
-    EXPECT_TRUE(cursor.rfind("0 ", 0) == 0 || cursor == "1 79,24") << cursor;
+    // No cursor shows where the terminal can hide it; where it cannot
+    // (vt100) it shows, where the focus is (the probe's tests place it).
+    std::string cursor = tmux_format(&session, "#{cursor_flag}");
+    EXPECT_EQ(cursor, capability_hides_cursor(c.term) ? "0" : "1");
 
     // A child starts in the terminal's own colours: the stand-in clears
     // its screen, which paints every cell in the colours it was given.
@@ -176,7 +182,7 @@ TEST_F(LauncherSession, EveryGlyphOutsideUtf8IsLineDrawingOrItsStandIn)
     ASSERT_TRUE(tmux_wait_for(&session, "GLYPHS"));
     auto rows = parse_screen(tmux_capture(&session, true));
     ASSERT_GE(rows.size(), 16u);
-    // xterm's set has no solid block: curses shows its own "#" for it.
+    // xterm's set has no solid block: it shows as its stand-in, "#".
     const std::string line_drawing[] = {"┌", "┐", "└", "┘", "─", "│", "├", "┤", "┬", "┴", "┼", "▒", "#"};
     for (int value = 0; value < 256; ++value) {
         ASSERT_GT(rows[value / 16].size(), static_cast<size_t>(value % 16));
@@ -303,15 +309,17 @@ TEST_F(LauncherSession, TooSmallNoticeShowsAtOnceAndTheScreenComesBack)
             start = end == std::string::npos ? captured.size() : end + 1;
         }
         lines.resize(static_cast<size_t>(c.rows));
-        int first = -1, last = -1;
+        int first = -1, last = -1, first_left = -1;
         for (int row = 0; row < c.rows; ++row) {
             if (lines[row].find_first_not_of(' ') == std::string::npos)
                 continue;
-            if (first < 0)
-                first = row;
-            last = row;
             const std::string& line = lines[row];
             int left = static_cast<int>(line.find_first_not_of(' '));
+            if (first < 0) {
+                first = row;
+                first_left = left;
+            }
+            last = row;
             // Glyph widths: "×" is two bytes but one column.
             int length = 0;
             for (size_t i = left; i < line.find_last_not_of(' ') + 1; ++i)
@@ -321,7 +329,9 @@ TEST_F(LauncherSession, TooSmallNoticeShowsAtOnceAndTheScreenComesBack)
         }
         int above = first, below = c.rows - 1 - last;
         EXPECT_TRUE(below == above || below == above + 1) << size << "\n" << captured;
-        EXPECT_EQ(tmux_format(&session, "#{cursor_flag}"), "0");
+        // The cursor, hidden, on the notice's first letter.
+        EXPECT_EQ(tmux_format(&session, "#{cursor_flag} #{cursor_x},#{cursor_y}"),
+                  "0 " + std::to_string(first_left) + "," + std::to_string(first));
 
         // Large enough again: the title screen, whole.
         tmux_resize(&session, 80, 25);
@@ -371,4 +381,180 @@ TEST_F(LauncherSession, EveryResizeClearsTheWholeTerminal)
         << tmux_capture(&session);
     tmux_resize(&session, 80, 25);
     EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
+}
+
+// The size the terminal reports wins over LINES and COLUMNS, which a shell
+// may have left from another window.
+TEST_F(LauncherSession, LinesAndColumnsGiveWayToTheReportedSize)
+{
+    for (const char* prefix : {"LINES=24 COLUMNS=80 ", "LINES=10 COLUMNS=10 ", "LINES=200 COLUMNS=300 "}) {
+        make_package();
+        // start() checks the whole title screen, its 25th row included.
+        start(prefix);
+        tmux_send_bytes(&session, DOWN);
+        EXPECT_TRUE(wait_bar_on(1)) << prefix << "\n" << tmux_capture(&session);
+        tmux_send_bytes(&session, UP);
+        quit_and_check(prefix);
+        end_session();
+    }
+}
+
+// The resident memory of a process, in KiB.
+static long resident_kib(const std::string& pid)
+{
+    std::string status = read_file("/proc/" + pid + "/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+TEST_F(LauncherSession, AHugeReportedSizeStaysSmallAndAnswers)
+{
+    // A game may set the window to any size (stty rows 65535 cols 65535);
+    // the screen is drawn in its middle and nothing grows with it.
+    make_package();
+    start();
+    std::string pid = launcher_pid();
+    std::string tty = tmux_format(&session, "#{pane_tty}");
+    for (const char* size : {"rows 65535 cols 65535", "rows 10000 cols 10000"}) {
+        shell_output(std::string("stty -F ") + tty + " " + size + "; kill -WINCH " + pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(launcher_running()) << size;
+        EXPECT_LT(resident_kib(pid), 32 * 1024) << size;
+    }
+    // It answers keys meanwhile, and draws the moved bar once the size is
+    // sane again.
+    tmux_send_bytes(&session, DOWN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shell_output("stty -F " + tty + " rows 25 cols 80; kill -WINCH " + pid);
+    EXPECT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
+    tmux_send_bytes(&session, UP);
+    EXPECT_TRUE(wait_bar_on(0)) << tmux_capture(&session);
+    quit_and_check("after a huge size");
+}
+
+// NO_COLOR, set and not empty: the screen as on a monochrome terminal.
+TEST_F(LauncherSession, NoColorShowsTheScreenInBoldAndReverse)
+{
+    for (const char* value : {"1", ""}) {
+        make_package();
+        bool monochrome = *value != 0;
+        std::string script = std::string("NO_COLOR=") + value + " " + LAUNCHER + "; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+        ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
+        settled_screen();
+        auto rows = screen();
+        EXPECT_TRUE(bar_on_entry(rows, 0, monochrome)) << value << "\n" << tmux_capture(&session, true);
+        bool coloured = false;
+        for (const auto& row : rows) {
+            for (const ShownCell& cell : row)
+                coloured = coloured || cell.foreground >= 0 || cell.background >= 0;
+        }
+        EXPECT_EQ(coloured, !monochrome) << "NO_COLOR=" << value;
+        end_session();
+    }
+}
+
+// ------------------------------------------------------------ the terminal's own screen
+
+// Whether any cell shows in colours but the terminal's own.
+static bool painted(const std::vector<std::vector<ShownCell>>& rows)
+{
+    for (const auto& row : rows) {
+        for (const ShownCell& cell : row) {
+            if (cell.background != -1 || cell.foreground != -1 || cell.reverse)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(LauncherSession, AGameAfterPlayScenarioStartsOnTheTerminalsOwnScreen)
+{
+    // A game that prints lines where the cursor stands: after PLAY SCENARIO
+    // it starts at the terminal's top left, in the terminal's own colours,
+    // also in a terminal larger than the screen.
+    for (int columns : {80, 100}) {
+        make_package();
+        std::string script = std::string("STAND_IN_READS_LINE=1 ") + LAUNCHER + "; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, columns, 30, script, dir));
+        ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
+        tmux_send_bytes(&session, DOWN + "\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "siege.sce"));
+        tmux_send_bytes(&session, "\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "varn.exe reads a line:")) << tmux_capture(&session);
+        EXPECT_EQ(tmux_capture(&session).rfind("varn.exe reads a line:", 0), 0u) << tmux_capture(&session);
+        EXPECT_EQ(tmux_format(&session, "#{cursor_x},#{cursor_y}"), "0,1");
+        EXPECT_FALSE(painted(screen())) << columns << "\n" << tmux_capture(&session, true);
+        tmux_send_bytes(&session, "north\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "Read line: [north]")) << tmux_capture(&session);
+        tmux_send_bytes(&session, "x");
+        EXPECT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+        end_session();
+    }
+}
+
+TEST_F(LauncherSession, ATerminalThatIgnoresTheAlternateScreenIsLeftClean)
+{
+    // tmux told to ignore the switch, as some terminals do although their
+    // description offers it: QUIT and a stop both leave the shell a clean
+    // screen in the terminal's own colours.
+    for (bool stop : {false, true}) {
+        make_package();
+        std::string script = std::string("set -m; sleep 0.5; ") + LAUNCHER + "; echo LAUNCHER-EXIT $?; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+        shell_output("tmux -L " + session.socket + " set-option -g alternate-screen off");
+        ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
+        settled_screen();
+        if (stop) {
+            tmux_send_keys(&session, "C-z");
+            ASSERT_TRUE(tmux_wait_gone(&session, "Written and designed")) << tmux_capture(&session);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(tmux_capture(&session).find("BEGIN NEW GAME"), std::string::npos) << tmux_capture(&session);
+            EXPECT_FALSE(painted(screen())) << "stopped\n" << tmux_capture(&session, true);
+            end_session();
+            continue;
+        }
+        tmux_send_bytes(&session, repeat(DOWN, 4) + "\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0")) << tmux_capture(&session);
+        EXPECT_EQ(tmux_capture(&session).find("BEGIN NEW GAME"), std::string::npos) << tmux_capture(&session);
+        EXPECT_FALSE(painted(screen())) << "after QUIT\n" << tmux_capture(&session, true);
+        end_session();
+    }
+}
+
+// A terminal whose attribute strings are not plain SGR (here: padded, on a
+// terminal without flow control) gets its own strings as they stand, one
+// after another, and the screen is the same.
+TEST_F(LauncherSession, ATerminalsOwnStringsWhereTheyAreNotPlainSgr)
+{
+    make_package();
+    write_file(dir + "/.own.src", "varn-own-strings|xterm whose attribute strings carry padding,\n"
+                                  "\tbold=\\E[1m$<1>, rev=\\E[7m$<1>, use=xterm,\n");
+    shell_output("tic -x -o " + dir + "/.terminfo " + dir + "/.own.src");
+    std::string script = "echo SHELL-BEFORE; stty -g > .before; TERMINFO=" + dir + "/.terminfo TERM=varn-own-strings " +
+                         LAUNCHER + "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
+    ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+    title_screen = settled_screen();
+    // The 8 colours of xterm: bright text in bold on its base colour.
+    auto rows = screen();
+    ASSERT_GE(rows.size(), 25u);
+    for (auto& row : rows)
+        row.resize(80, ShownCell{"", -2, -2, false, false});
+    EXPECT_EQ(rows[0][5].glyph, "║");
+    EXPECT_EQ(rows[0][5].foreground, 1);
+    EXPECT_TRUE(rows[0][5].bold);
+    EXPECT_EQ(rows[8][24].foreground, 7);
+    EXPECT_EQ(rows[8][24].background, BLUE);
+    EXPECT_TRUE(rows[8][24].bold);
+    EXPECT_EQ(rows[24][0].foreground, 3);
+    EXPECT_EQ(rows[23][0].background, 0);
+    EXPECT_TRUE(bar_on_entry(rows, 0)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, DOWN);
+    EXPECT_TRUE(wait_bar_on(1)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, DOWN);
+    EXPECT_TRUE(wait_bar_on(2)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, UP + UP);
+    EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session, true);
+    quit_and_check("on a terminal's own strings");
 }
