@@ -77,3 +77,38 @@ TEST_F(LauncherSession, QuitGivesTheTerminalBack)
     tmux_send_keys(&session, "Down Down Down Down Escape");
     expect_terminal_given_back("0", "Esc on QUIT");
 }
+
+// The terminal's cursor, hidden, stands on what the player is on, so that a
+// screen reader following it reads the entry, the name or the message.
+TEST_F(LauncherSession, TheCursorStandsOnTheFocusOfEachScreen)
+{
+    struct Step {
+        const char* keys;
+        const char* shows;
+        const char* cursor;  // column,row on the terminal
+    };
+    const Step steps[] = {
+        {"", "BEGIN NEW GAME", "25,10"},                             // the bar's first cell
+        {"Down", "PLAY SCENARIO", "25,12"},                          // the bar moved
+        {"Enter", "SELECT SCENARIO", "10,5"},                        // the highlighted name
+        {"Down", "siege.sce", "10,6"},                               // the next name
+        {"Enter", "Started as: varn.exe", nullptr},                  // the game's own
+        {"x", "BEGIN NEW GAME", "25,10"},                            // back on the first entry
+        {"Down Down Down Enter", "UNABLE TO FIND OR LOAD", "0,1"},   // the message's first letter
+        {"x", "BEGIN NEW GAME", "25,10"},
+        {"Enter", "Started as: select.exe", nullptr},
+        {"x", "PLEASE INSERT DISK WITH MAPS", "10,5"},               // the prompt's first letter
+    };
+    make_package("mapgen.exe", false, {"RIVER.SCE", "siege.sce", "oldgame.gme"});
+    start();
+    for (const Step& step : steps) {
+        if (*step.keys != 0)
+            tmux_send_keys(&session, step.keys);
+        ASSERT_TRUE(tmux_wait_for(&session, step.shows)) << step.keys << "\n" << tmux_capture(&session);
+        if (step.cursor == nullptr)
+            continue;
+        EXPECT_TRUE(poll_until([&] { return tmux_format(&session, "#{cursor_x},#{cursor_y}") == step.cursor; }, 2000))
+            << step.shows << ": " << tmux_format(&session, "#{cursor_x},#{cursor_y}");
+        EXPECT_EQ(tmux_format(&session, "#{cursor_flag}"), "0") << step.shows;
+    }
+}

@@ -118,9 +118,11 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     tmux_send_bytes(&session, DOWN);
     EXPECT_TRUE(poll_until([&] { return bar_shown_on(1); }, 5000)) << tmux_capture(&session, true);
     // No cursor shows where the terminal can hide it; where it cannot
-    // (vt100) it shows, where the focus is (the probe's tests place it).
+    // (vt100) it shows. Either way it stands on the bar's first cell, the
+    // focus a screen reader follows.
     std::string cursor = tmux_format(&session, "#{cursor_flag}");
     EXPECT_EQ(cursor, capability_hides_cursor(c.term) ? "0" : "1");
+    EXPECT_EQ(tmux_format(&session, "#{cursor_x},#{cursor_y}"), "25,12");
 
     // A child starts in the terminal's own colours: the stand-in clears
     // its screen, which paints every cell in the colours it was given.
