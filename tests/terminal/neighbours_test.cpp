@@ -304,7 +304,7 @@ TEST_F(Neighbours, AnEndingSignalDuringASlowLookUpCancelsTheStart)
         shell_output("mkdir " + dir + "/slow");
         write_file(dir + "/slow/VARN.EXE", "#!/bin/sh\necho started > .game-started\n");
         shell_output("chmod +x " + dir + "/slow/VARN.EXE");
-        start("LD_PRELOAD=" SLOW_LOOKUP " ASAN_OPTIONS=verify_asan_link_order=0 SLOW_LOOKUP_FOLDER=" + dir +
+        start("LD_PRELOAD=" SLOW_LOOKUP " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 SLOW_LOOKUP_FOLDER=" + dir +
               "/slow PATH=" + dir + "/slow:$PATH ");
         tmux_send_bytes(&session, repeat(DOWN, 2) + "\r");
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
