@@ -99,7 +99,7 @@ struct LauncherSession : ::testing::Test {
     void start(const std::string& prefix = "", bool job_control = false, bool from_script = false,
                bool fg_after_stop = true)
     {
-        std::string script = job_control ? "set -m; " : "trap true INT; ";
+        std::string script = job_control ? "set -m; trap true INT; " : "trap true INT; ";
         std::string launcher = prefix + LAUNCHER;
         if (from_script)
             launcher = "sh -c '" + launcher + "; status=$?; exit $status'";
@@ -239,16 +239,10 @@ struct LauncherSession : ::testing::Test {
         expect_terminal_given_back("0", what);
     }
 
-    // Ends the session and removes its package, for a test that runs several;
-    // nothing it ran is left (the session's clean-up worked).
+    // Ends the session and removes its package, for a test that runs several.
     void end_session()
     {
-        std::string socket = session.socket;
-        std::string leader = session.leader;
         tmux_stop(&session);
-        if (!socket.empty()) {
-            EXPECT_EQ(tmux_leftovers(socket, leader), "") << "left running after the session";
-        }
         if (!dir.empty())
             shell_output("chmod -R u+rwx " + dir + " 2>/dev/null; rm -rf " + dir);
         dir.clear();

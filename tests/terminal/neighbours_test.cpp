@@ -235,7 +235,7 @@ TEST_F(Neighbours, ALeftoverOfTheGameCannotWriteOverTheScreen)
     // and the leftover writes on the shell's screen again.
     for (const Start& s : STARTS) {
         make_package("", true);
-        start("MISBEHAVE=scribbler ", false, s.from_script);
+        start("MISBEHAVE=scribbler ", true, s.from_script, false);
         tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
         ASSERT_TRUE(child_ran()) << s.what;
         EXPECT_TRUE(wait_screen(title_screen)) << s.what << "\n" << tmux_capture(&session);
@@ -298,14 +298,15 @@ TEST_F(Neighbours, AnEndingSignalDuringASlowLookUpCancelsTheStart)
     // The game program is found only in a slow folder, under a name in
     // capitals, so that its look-up lists that folder (made slow by the
     // preloaded library, as a folder of a million names is).
-    for (bool key : {true, false}) {
-        std::string what = key ? "Ctrl-C" : "kill -INT";
+    for (const Start& s : STARTS) {
+      for (bool key : {true, false}) {
+        std::string what = std::string(key ? "Ctrl-C" : "kill -INT") + ", " + s.what;
         make_package("varn.exe");
         shell_output("mkdir " + dir + "/slow");
         write_file(dir + "/slow/VARN.EXE", "#!/bin/sh\necho started > .game-started\n");
         shell_output("chmod +x " + dir + "/slow/VARN.EXE");
         start("LD_PRELOAD=" SLOW_LOOKUP " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 SLOW_LOOKUP_FOLDER=" + dir +
-              "/slow PATH=" + dir + "/slow:$PATH ");
+              "/slow PATH=" + dir + "/slow:$PATH ", true, s.from_script, false);
         tmux_send_bytes(&session, repeat(DOWN, 2) + "\r");
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         if (key)
@@ -315,6 +316,7 @@ TEST_F(Neighbours, AnEndingSignalDuringASlowLookUpCancelsTheStart)
         expect_terminal_given_back("130", what);
         EXPECT_EQ(read_file(dir + "/.game-started"), "") << what << ": the game started";
         end_session();
+      }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/terminal/tmux_session.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -222,6 +224,10 @@ void tmux_stop(TmuxSession* session)
         close(session->watcher_done);
     }
     session->watcher_wake = session->watcher_done = -1;
+    if (!session->socket.empty()) {
+        std::string left = tmux_leftovers(session->socket, session->leader);
+        EXPECT_EQ(left, "") << "left running after the session";
+    }
     session->socket.clear();
     session->leader.clear();
 }

@@ -41,7 +41,8 @@ void tmux_resize(const TmuxSession* session, int columns, int rows);
 // Ends the session and its server, and every process left in the sessions
 // of its panes. A watcher started with the session does the same when the
 // test process ends without stopping it (killed at its timeout, crashed), so
-// that no test leaves a tmux server or a launcher behind.
+// that no test leaves a tmux server or a launcher behind. A test fails when
+// anything is still running afterwards.
 void tmux_stop(TmuxSession* session);
 
 // What is left running of a stopped session: its server, and the processes
