@@ -68,12 +68,17 @@ static void wake_loop()
     errno = saved;
 }
 
-// Whether the terminal takes output now. A flow-stopped terminal, or a link
-// that has stopped reading, has no room: a write would wait for ever.
+// How long the terminal may take to make room for output before it counts
+// as taking none: a terminal emulator busy elsewhere reads late.
+constexpr int OUTPUT_PATIENCE_MS = 250;
+
+// Whether the terminal takes output, within a moment. A flow-stopped
+// terminal, or a link that has stopped reading, has no room: a write would
+// wait for ever.
 static bool output_writable()
 {
     struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-    return poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
+    return poll(&out, 1, OUTPUT_PATIENCE_MS) == 1 && (out.revents & POLLOUT) != 0;
 }
 
 // Sets the terminal's foreground to group, SIGTTOU blocked meanwhile (a

@@ -181,7 +181,8 @@ TEST_F(Neighbours, ItsParentKilledTheLauncherGivesTheScreenBackAndEnds)
         EXPECT_TRUE(gone(launcher)) << what;
         EXPECT_TRUE(poll_until([&] { return tmux_format(&session, "#{alternate_on}#{cursor_flag}") == "01"; }, 3000))
             << what << ": " << tmux_format(&session, "#{alternate_on}#{cursor_flag}");
-        EXPECT_EQ(modes_now(), read_file(dir + "/.before")) << what;
+        std::string before = read_file(dir + "/.before");
+        EXPECT_TRUE(poll_until([&] { return modes_now() == before; }, 3000)) << what << ": " << modes_now();
         // The shell's own screen is back.
         EXPECT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE")) << what << "\n" << tmux_capture(&session);
         end_session();
