@@ -9,6 +9,7 @@
 #include <varn/controls/file_picker.h>
 #include <varn/testing/window_fixture.h>
 #include "tests/launcher/program_recorder.h"
+#include <varn/window/keys.h>
 #include <varn/window/window.h>
 
 #include <gtest/gtest.h>
@@ -527,7 +528,7 @@ TEST_F(Launcher, AFolderThatCannotBeReadIsNamedUnderTheDiskPrompt)
     ASSERT_EQ(chmod(".", 0311), 0);
     bool root = geteuid() == 0;
     ASSERT_EQ(root ? seteuid(65534) : 0, 0);
-    bool waited = run_menu(typed({{KW_DOWN, KW_ENTER}}));
+    bool waited = run_menu(typed({{KEY_DOWN, KEY_ENTER}}));
     ASSERT_EQ(root ? seteuid(0) : 0, 0);
     chmod(".", 0755);
     EXPECT_TRUE(waited);
