@@ -50,6 +50,8 @@ static const int OTHER_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT
 static struct sigaction previous[NSIG];
 // The signal the program was to get at its parent's end, before we took it.
 static int previous_parent_death_signal;
+// The program's parent when the console opened.
+static pid_t first_parent;
 
 // How long a child's group has to end after SIGHUP before SIGKILL.
 constexpr int CHILD_GRACE_MS = 1000;
@@ -238,6 +240,13 @@ static void install(int signal_number, void (*handler)(int), struct sigaction* s
     sigaction(signal_number, &action, saved);
 }
 
+// Records a hang-up when the parent the program started under is gone.
+static void note_parent_gone()
+{
+    if (ending_signal == 0 && getppid() != first_parent)
+        ending_signal = SIGHUP;
+}
+
 void install_handlers()
 {
     for (int signal_number : ENDING_SIGNALS)
@@ -253,12 +262,14 @@ void install_handlers()
     install(SIGCONT, on_continue, &previous[SIGCONT]);
     // The parent's end (the script that started the program killed, the
     // shell gone) is the job's end, and the shell may take the terminal
-    // back meanwhile: a hang-up, noticed where nothing else would tell.
-    pid_t parent = getppid();
+    // back meanwhile: a hang-up, noticed where nothing else would tell. The
+    // kernel's notice of it is a SIGWINCH, which only wakes the loop: it
+    // comes also when the thread that started the program ends in a parent
+    // that goes on, so the loop looks at the parent itself.
+    first_parent = getppid();
     prctl(PR_GET_PDEATHSIG, &previous_parent_death_signal);
-    prctl(PR_SET_PDEATHSIG, SIGHUP);
-    if (getppid() != parent)
-        ending_signal = SIGHUP;
+    prctl(PR_SET_PDEATHSIG, SIGWINCH);
+    note_parent_gone();
 }
 
 void restore_handlers()
@@ -340,6 +351,7 @@ static void drain_wake_pipe()
 void handle_signals()
 {
     drain_wake_pipe();
+    note_parent_gone();
     if (ending_signal != 0)
         end_as_asked(ending_signal);
     while (stop_seen != 0 || continue_seen != 0) {
@@ -407,6 +419,7 @@ bool device_wait_child()
         if (poll(sources, 2, -1) > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
             ending_signal = SIGHUP;
         drain_wake_pipe();
+        note_parent_gone();
     } else if (tty.child > 0) {
         siginfo_t info;
         waitid(P_PID, static_cast<id_t>(tty.child), &info, WEXITED | WSTOPPED | WNOWAIT);
