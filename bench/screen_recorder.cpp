@@ -60,3 +60,13 @@ int device_stop_with_child()
 {
     return 0;
 }
+
+// The menu walk starts no program.
+void device_child_started(int)
+{
+}
+
+bool device_wait_child()
+{
+    return false;
+}

@@ -37,3 +37,17 @@ void device_reclaim();
 // meanwhile (the job is to end), or -1 when the stop did not take (an
 // orphaned group: nobody could ever continue it).
 int device_stop_with_child();
+
+// The child just started (its process id, also its group's): the device
+// keeps it for the ways out that end the child's group with the program (a
+// fatal signal, a hang-up), and wakes device_wait_child when it changes.
+// Forgotten at device_reclaim.
+void device_child_started(int child);
+
+// Sleeps until the child started may have ended or stopped, or the program
+// was continued from a stop of its own (SIGSTOP from outside, then fg).
+// Returns true in the last case: the child may need the terminal again. On
+// a hang-up (SIGHUP, or the program's parent gone) it never returns: the
+// child's group is ended, SIGHUP first and SIGKILL after a short grace,
+// and the program ends as a hang-up.
+bool device_wait_child();

@@ -21,8 +21,11 @@ struct TtyState {
     bool have_child_modes;            // child_modes holds a stopped child's modes, for fg
     struct termios child_modes;       // the terminal's modes as a stopped child left them
     struct termios found_modes;       // the terminal's modes when we took it
+    bool have_own_modes;              // own_modes is valid
     struct termios own_modes;         // the program's modes: keys one at a time, output untranslated
     bool left;                        // the terminal given back to the shell for a stop
+    bool screen_handed_back;          // a stop gave the shell its screen and cursor back
+    int child;                        // the running child's process and group id, 0 for none
     int term_rows, term_columns;      // the terminal's size
     int origin_row, origin_column;    // where cell (0, 0) of the screen stands
     bool too_small;                   // smaller than 80 x 25: only a notice shows
@@ -56,6 +59,9 @@ void install_handlers();
 void restore_handlers();
 // Lets a signal take its default action (end or stop) on the process now.
 void raise_default(int signal_number);
+// Stops the program's whole process group (a script that started it
+// stops too), as Ctrl-Z at the terminal stops it; returns once continued.
+void stop_own_group();
 // Acts on what the handlers recorded: ends, suspends, or lays out anew.
 void handle_signals();
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Last: its capability macros (restore_cursor among them) would shadow the
@@ -170,14 +171,32 @@ static void quote_name(const char* name, char* text, size_t size)
     text[length] = 0;
 }
 
-// Ends the program unless it can run here: both standard input and output
-// a terminal, and TERM naming a terminal whose cursor can be addressed.
+// Whether descriptor fd is open for access (O_RDONLY or O_WRONLY), read
+// and write included.
+static bool open_for(int fd, int access)
+{
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_ACCMODE) == access || (flags & O_ACCMODE) == O_RDWR);
+}
+
+// Ends the program unless it can run here: standard input and output one
+// and the same terminal, open for reading and for writing, and TERM naming
+// a terminal whose cursor can be addressed. Keys read from one terminal and
+// a screen drawn on another would leave the second in raw mode under its
+// own program.
 static void check_terminal()
 {
     if (!isatty(STDIN_FILENO))
         refuse("standard input is not a terminal");
     if (!isatty(STDOUT_FILENO))
         refuse("standard output is not a terminal");
+    if (!open_for(STDIN_FILENO, O_RDONLY))
+        refuse("standard input is not open for reading");
+    if (!open_for(STDOUT_FILENO, O_WRONLY))
+        refuse("standard output is not open for writing");
+    struct stat input, output;
+    if (fstat(STDIN_FILENO, &input) != 0 || fstat(STDOUT_FILENO, &output) != 0 || input.st_rdev != output.st_rdev)
+        refuse("standard input and standard output are different terminals");
     const char* name = std::getenv("TERM");
     if (name == nullptr || *name == 0)
         refuse("TERM is not set");
@@ -202,6 +221,17 @@ static void check_terminal()
     }
 }
 
+// Whether the process has a controlling terminal at all (that it is not
+// standard input's is known).
+static bool has_controlling_terminal()
+{
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 // Descriptors the device and the program start need at once beyond the
 // standard three: the wake pipe, and the pipe that reports a child's start
 // (the terminal description and a directory listing need fewer).
@@ -219,7 +249,8 @@ static void check_start()
     if (isatty(STDIN_FILENO)) {
         pid_t foreground = tcgetpgrp(STDIN_FILENO);
         if (foreground < 0)
-            refuse("no controlling terminal");
+            refuse(has_controlling_terminal() ? "standard input is not the controlling terminal"
+                                              : "no controlling terminal");
         if (foreground != getpgrp())
             refuse("not in the terminal's foreground (started in the background?)");
     }
@@ -270,7 +301,9 @@ void device_open()
     // NL, so that a line typed ahead for a child ends as the child expects
     // (Enter is read as either). A read returns at once when nothing is
     // waiting (the input takes one byte at a time and sleeps in poll).
-    // Output goes out untranslated: a line feed moves straight down.
+    // Output goes out untranslated: a line feed moves straight down. What a
+    // game leaves behind in its group cannot write over the screen (TOSTOP),
+    // as it already cannot read the keys.
     if (tty.have_found_modes) {
         tty.own_modes = tty.found_modes;
         tty.own_modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
@@ -278,8 +311,12 @@ void device_open()
         tty.own_modes.c_iflag |= ICRNL;
         tty.own_modes.c_oflag &= static_cast<tcflag_t>(~(ONLCR | OCRNL | ONOCR | ONLRET));
         tty.own_modes.c_cc[VMIN] = 0;
+        tty.own_modes.c_lflag |= TOSTOP;
         tty.own_modes.c_cc[VTIME] = 0;
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);
+        // As the terminal keeps them, so that they compare with what it
+        // reports later.
+        tty.have_own_modes = tcgetattr(STDIN_FILENO, &tty.own_modes) == 0;
     }
     const char* alternate = capability("smcup");
     tty.alternate_screen = alternate != nullptr && *alternate != 0;
@@ -334,6 +371,10 @@ void device_release()
 {
     if (!tty.open)
         return;
+    // An ending signal that came before the child starts (Ctrl-C during a
+    // slow look-up of the program) cancels the start: the program ends here.
+    if (ending_signal != 0)
+        handle_signals();
     // Leave the screen as drawn and colours normal, and give the terminal
     // the modes it had when we found it. The child finds the cursor at the
     // screen's corner (at the terminal's, on the terminal's own clear).
@@ -349,6 +390,7 @@ void device_reclaim()
     if (!tty.open)
         return;
     tty.released = false;
+    tty.child = 0;
     // The child ended while the shell holds the terminal (the job was to
     // end, or nobody can continue it): act on that as the input loop would,
     // stopping until the shell brings the program back, or ending.
@@ -367,6 +409,7 @@ void retake_terminal()
     continue_seen = 0;
     unblock_terminal();
     tty.left = false;
+    tty.screen_handed_back = false;
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);
     read_size();
@@ -410,6 +453,32 @@ void leave_screen()
     flush_output();
 }
 
+// Takes the alternate screen again for a stopped child continued, without
+// clearing it where the terminal offers that: xterm's mode 1049 (save the
+// cursor, switch, clear) is sent as its first two steps, 1048 and 1047, so
+// that a child that does not repaint (a shell, a REPL) finds its screen as
+// it left it on a terminal that keeps the alternate screen meanwhile. Any
+// other string is sent as it stands.
+static void return_to_alternate_screen()
+{
+    static const char CLEARING[] = "\033[?1049h";
+    static const char KEEPING[] = "\033[?1048h\033[?1047h";
+    const char* enter = capability("smcup");
+    const char* at = enter != nullptr ? std::strstr(enter, CLEARING) : nullptr;
+    size_t length = enter != nullptr ? std::strlen(enter) : 0;
+    char text[RESTORE_SIZE];
+    if (at == nullptr || length + sizeof KEEPING >= sizeof text) {
+        send_now("smcup");
+        return;
+    }
+    size_t before = static_cast<size_t>(at - enter);
+    std::memcpy(text, enter, before);
+    std::memcpy(text + before, KEEPING, sizeof KEEPING - 1);
+    std::strcpy(text + before + sizeof KEEPING - 1, at + sizeof CLEARING - 1);
+    send(text);
+    flush_output();
+}
+
 int device_stop_with_child()
 {
     // The shell gets the terminal as a stop at the menu leaves it: its own
@@ -425,17 +494,20 @@ int device_stop_with_child()
         send_now("cnorm");
         if (tty.have_found_modes)
             tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
+        tty.screen_handed_back = true;
     }
     struct sigaction saved;
     sigaction(SIGTSTP, nullptr, &saved);
     continue_seen = 0;
-    raise_default(SIGTSTP);
+    stop_own_group();
     sigaction(SIGTSTP, &saved, nullptr);
     bool continued = continue_seen != 0;
+    continue_seen = 0;
     // Brought back to the foreground: the child goes on where it ran.
     if (holds_terminal()) {
         if (tty.alternate_screen)
-            send_now("smcup");
+            return_to_alternate_screen();
+        tty.screen_handed_back = false;
         if (tty.have_child_modes)
             tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.child_modes);
         tty.have_child_modes = false;

@@ -16,7 +16,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 volatile sig_atomic_t resize_seen;
@@ -44,6 +48,17 @@ static const int OTHER_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT
 
 // Each signal's disposition before we took it, by signal number.
 static struct sigaction previous[NSIG];
+// The signal the program was to get at its parent's end, before we took it.
+static int previous_parent_death_signal;
+// The program's parent when the console opened.
+static pid_t first_parent;
+
+// How long a child's group has to end after SIGHUP before SIGKILL.
+constexpr int CHILD_GRACE_MS = 1000;
+// Set while the child's group is being ended on the way out: a second
+// ending signal then (a hang-up seen twice, the parent's end after the
+// terminal's) must not cut that short.
+static volatile sig_atomic_t ending_child_group;
 
 static void wake_loop()
 {
@@ -55,28 +70,110 @@ static void wake_loop()
     errno = saved;
 }
 
-// Whether the terminal takes output now. A flow-stopped terminal, or a link
-// that has stopped reading, has no room: a write would wait for ever.
+// How long the terminal may take to make room for output before it counts
+// as taking none: a terminal emulator busy elsewhere reads late.
+constexpr int OUTPUT_PATIENCE_MS = 250;
+
+// Whether the terminal takes output, within a moment. A flow-stopped
+// terminal, or a link that has stopped reading, has no room: a write would
+// wait for ever.
 static bool output_writable()
 {
     struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-    return poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
+    return poll(&out, 1, OUTPUT_PATIENCE_MS) == 1 && (out.revents & POLLOUT) != 0;
+}
+
+// Sets the terminal's foreground to group, SIGTTOU blocked meanwhile (a
+// change of the foreground from the background raises it). Safe in a
+// signal handler.
+static void set_foreground(pid_t group)
+{
+    sigset_t ttou, saved;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &saved);
+    tcsetpgrp(STDIN_FILENO, group);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// Ends the running child's process group as a hang-up ends a job: SIGHUP
+// (and SIGCONT, should it be stopped), SIGKILL to whatever is left after a
+// short grace, the child reaped; the terminal's foreground taken back from
+// it. Safe in a signal handler.
+static void end_child_group()
+{
+    pid_t child = tty.child;
+    if (child <= 0)
+        return;
+    tty.child = 0;
+    ending_child_group = 1;
+    kill(-child, SIGHUP);
+    kill(-child, SIGCONT);
+    for (int waited = 0; waited < CHILD_GRACE_MS; waited += 20) {
+        if (waitpid(child, nullptr, WNOHANG) != 0)
+            break;
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    kill(-child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (tcgetpgrp(STDIN_FILENO) == child)
+        set_foreground(getpgrp());
+}
+
+// The screen given back from the background, where the shell has taken the
+// terminal while the program still had its screen on it (its parent ended,
+// and the shell took the foreground): the restore string, written with
+// SIGTTOU blocked, unless the terminal's modes ask background programs not
+// to write (TOSTOP) and are not the program's own; the modes found put back
+// only when the program's own are still on the terminal. Nothing when a stop
+// has given the screen back already. Safe in a signal handler.
+static void leave_screen_from_background()
+{
+    struct termios now;
+    if (!tty.open || tty.screen_handed_back || tcgetattr(STDIN_FILENO, &now) != 0)
+        return;
+    bool own = tty.have_own_modes && std::memcmp(&now, &tty.own_modes, sizeof now) == 0;
+    if ((now.c_lflag & TOSTOP) != 0 && !own)
+        return;
+    sigset_t ttou, saved;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &saved);
+    if (tty.restore_length > 0 && output_writable() &&
+        write(STDOUT_FILENO, tty.restore, static_cast<size_t>(tty.restore_length)) < 0) {
+        // Nothing more can be done for the screen.
+    }
+    if (own && tty.have_found_modes)
+        tcsetattr(STDIN_FILENO, TCSANOW, &tty.found_modes);
+    tty.screen_handed_back = true;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 // Ends the process from a handler with what is safe there: the found modes
 // (which never wait for output), the constant restore string only when the
 // terminal takes output and is ours (not a child's, nor the shell's after a
 // stop: from the background a change of modes would stop the process right
-// here), then the signal's default action.
-[[noreturn]] static void end_now(int signal_number)
+// here), then the signal's default action. With the child's group, a child
+// running is ended first and the terminal is ours again; else the child
+// keeps it.
+[[noreturn]] static void end_now(int signal_number, bool with_child_group)
 {
-    if (tty.open && !tty.released && !in_background()) {
+    bool ours = tty.open && !tty.released;
+    if (with_child_group && tty.open && tty.released && tty.child > 0) {
+        end_child_group();
+        ours = true;
+    }
+    if (ours && !in_background()) {
         if (tty.restore_length > 0 && output_writable() &&
             write(STDOUT_FILENO, tty.restore, static_cast<size_t>(tty.restore_length)) < 0) {
             // Nothing more can be done for the screen.
         }
         if (tty.have_found_modes)
             tcsetattr(STDIN_FILENO, TCSANOW, &tty.found_modes);
+    } else if (ours) {
+        leave_screen_from_background();
     }
     raise_default(signal_number);
     _exit(128 + signal_number);
@@ -102,18 +199,28 @@ static void on_continue(int)
 
 static void on_ending(int signal_number)
 {
+    if (ending_child_group)
+        return;
     // The loop may never act on this one: a first is still waiting (the
     // loop is stuck, usually in a write), or the terminal takes no output,
     // so the loop's own restoring would wait for ever. End here.
     if (ending_signal != 0 || (tty.open && !tty.released && !output_writable()))
-        end_now(signal_number);
+        end_now(signal_number, false);
     ending_signal = signal_number;
     wake_loop();
 }
 
+// A fault of the program's own ends a game it started too: nobody would be
+// left to take the terminal back from it.
 static void on_fatal(int signal_number)
 {
-    end_now(signal_number);
+    end_now(signal_number, true);
+}
+
+// A child changed state: the wait for it wakes and looks.
+static void on_child(int)
+{
+    wake_loop();
 }
 
 // Installs handler, keeping the disposition it replaces in saved (unless null).
@@ -128,9 +235,16 @@ static void install(int signal_number, void (*handler)(int), struct sigaction* s
     // it short too: raised by the kernel for a terminal call made from the
     // background, a restarted call would raise them again for ever; cut
     // short, it fails and the loop stops as they ask.
-    bool restart = handler == on_resize || handler == on_continue || signal_number == SIGTSTP;
+    bool restart = handler == on_resize || handler == on_continue || handler == on_child || signal_number == SIGTSTP;
     action.sa_flags = restart ? SA_RESTART : 0;
     sigaction(signal_number, &action, saved);
+}
+
+// Records a hang-up when the parent the program started under is gone.
+static void note_parent_gone()
+{
+    if (ending_signal == 0 && getppid() != first_parent)
+        ending_signal = SIGHUP;
 }
 
 void install_handlers()
@@ -146,6 +260,16 @@ void install_handlers()
     install(SIGTTIN, on_stop, &previous[SIGTTIN]);
     install(SIGTTOU, on_stop, &previous[SIGTTOU]);
     install(SIGCONT, on_continue, &previous[SIGCONT]);
+    // The parent's end (the script that started the program killed, the
+    // shell gone) is the job's end, and the shell may take the terminal
+    // back meanwhile: a hang-up, noticed where nothing else would tell. The
+    // kernel's notice of it is a SIGWINCH, which only wakes the loop: it
+    // comes also when the thread that started the program ends in a parent
+    // that goes on, so the loop looks at the parent itself.
+    first_parent = getppid();
+    prctl(PR_GET_PDEATHSIG, &previous_parent_death_signal);
+    prctl(PR_SET_PDEATHSIG, SIGWINCH);
+    note_parent_gone();
 }
 
 void restore_handlers()
@@ -158,16 +282,39 @@ void restore_handlers()
         sigaction(signal_number, &previous[signal_number], nullptr);
     for (int signal_number : OTHER_SIGNALS)
         sigaction(signal_number, &previous[signal_number], nullptr);
+    prctl(PR_SET_PDEATHSIG, previous_parent_death_signal);
 }
 
-void raise_default(int signal_number)
+// Sets signal_number to its default action and unblocks it.
+static void take_default(int signal_number)
 {
     signal(signal_number, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal_number);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void raise_default(int signal_number)
+{
+    take_default(signal_number);
     raise(signal_number);
+}
+
+void stop_own_group()
+{
+    take_default(SIGTSTP);
+    // Delivered to this process too before kill returns.
+    kill(0, SIGTSTP);
+}
+
+static void drain_wake_pipe()
+{
+    if (tty.wake_pipe[0] >= 0) {
+        char drain[64];
+        while (read(tty.wake_pipe[0], drain, sizeof drain) > 0) {
+        }
+    }
 }
 
 // Ends the process as the recorded ending signal asks, the terminal given
@@ -177,12 +324,25 @@ void raise_default(int signal_number)
     // Giving the screen back writes; on a terminal that takes no output
     // that would wait for ever.
     if (!output_writable())
-        end_now(signal_number);
+        end_now(signal_number, false);
     // Ended while stopped (the shell's kill sends SIGCONT after the signal):
     // the stop gave the terminal back and the shell holds it; any terminal
-    // call from the background would stop the launcher again.
-    if (!in_background())
+    // call from the background would stop the launcher again. Or the shell
+    // took the terminal while the screen was still up (the parent ended):
+    // only the screen is given back from there.
+    // SIGTTOU is blocked meanwhile: should the shell take the terminal
+    // while the screen is being given back (the parent has just ended), the
+    // rest is still written, where it would fail or stop the program.
+    if (!in_background()) {
+        sigset_t ttou, saved;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &saved);
         device_close();
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+    } else {
+        leave_screen_from_background();
+    }
     // End the way the signal asks, so the parent sees what happened.
     raise_default(signal_number);
     std::_Exit(128 + signal_number);
@@ -190,11 +350,8 @@ void raise_default(int signal_number)
 
 void handle_signals()
 {
-    if (tty.wake_pipe[0] >= 0) {
-        char drain[64];
-        while (read(tty.wake_pipe[0], drain, sizeof drain) > 0) {
-        }
-    }
+    drain_wake_pipe();
+    note_parent_gone();
     if (ending_signal != 0)
         end_as_asked(ending_signal);
     while (stop_seen != 0 || continue_seen != 0) {
@@ -211,6 +368,7 @@ void handle_signals()
                     tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
                 tty.left = true;
             }
+            tty.screen_handed_back = true;
             continue_seen = 0;
             raise_default(signal_number);
             install(signal_number, on_stop, nullptr);
@@ -242,4 +400,36 @@ void handle_signals()
         lay_out();
         present(true);
     }
+}
+
+// ---------------------------------------------------------------- children
+
+void device_child_started(int child)
+{
+    tty.child = child;
+    install(SIGCHLD, on_child, nullptr);
+}
+
+bool device_wait_child()
+{
+    if (tty.wake_pipe[0] >= 0) {
+        // The terminal is watched for nothing but its hang-up, which may
+        // signal nobody here (the game's group has the foreground).
+        struct pollfd sources[2] = {{tty.wake_pipe[0], POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+        if (poll(sources, 2, -1) > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
+            ending_signal = SIGHUP;
+        drain_wake_pipe();
+        note_parent_gone();
+    } else if (tty.child > 0) {
+        siginfo_t info;
+        waitid(P_PID, static_cast<id_t>(tty.child), &info, WEXITED | WSTOPPED | WNOWAIT);
+    }
+    // The terminal is gone, or the job abandoned: nobody is left to play.
+    if (ending_signal == SIGHUP) {
+        end_child_group();
+        end_as_asked(SIGHUP);
+    }
+    bool continued = continue_seen != 0;
+    continue_seen = 0;
+    return continued;
 }

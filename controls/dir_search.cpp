@@ -2,6 +2,7 @@
 
 #include <varn/console/cp437.h>
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -219,6 +220,14 @@ static bool is_regular_file(int directory, const dirent* entry)
     return fstatat(directory, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
+// The error of the last directory that could not be read, 0 when it could.
+static int folder_error;
+
+int find_folder_error()
+{
+    return folder_error;
+}
+
 int find_first(const char* pattern, int attributes, FindRecord* record)
 {
     (void)attributes;
@@ -226,6 +235,7 @@ int find_first(const char* pattern, int attributes, FindRecord* record)
     Wanted wanted;
     spread_pattern(pattern, &wanted);
     DIR* directory = opendir(".");
+    folder_error = directory == nullptr ? errno : 0;
     if (directory == nullptr)
         return FIND_NO_MATCH;
     // One pass over the directory, which may hold a million names: the

@@ -44,3 +44,8 @@ int find_first(const char* pattern, int attributes, FindRecord* record);
 // The next name into record->name and 0, or FIND_NO_MORE when every name has
 // been served (and on every later call).
 int find_next(FindRecord* record);
+
+// Why the last find_first could not read the current directory: the
+// system's error number (EACCES for a folder that may be entered but not
+// listed), or 0 when it could read it.
+int find_folder_error();

@@ -1,10 +1,29 @@
 #include <varn/launcher/launcher.h>
 
 #include <varn/console/console.h>
+#include <varn/controls/dir_search.h>
 #include <varn/controls/file_picker.h>
 #include <varn/launcher/run_program.h>
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
+
+#include <cstdio>
+#include <cstring>
+
+// Under the insert-disk prompt, on a line of its own, why the folder could
+// not be searched at all (a folder that may be entered but not listed):
+// no disk would help there. Cut to the window's width.
+static void report_unreadable_folder()
+{
+    int error = find_folder_error();
+    if (error == 0)
+        return;
+    char line[2 + 60 + 1];
+    std::snprintf(line, sizeof line, "\n\nTHE FOLDER CANNOT BE READ: %s", std::strerror(error));
+    int width = file_window.width < 60 ? file_window.width : 60;
+    line[2 + width] = 0;
+    print_text(&file_window, line);
+}
 
 // Lets the player pick a file matching pattern under a title; while none
 // matches, asks for the disk that holds them and searches again after a key.
@@ -15,6 +34,7 @@ static void choose_file(const char* title, const char* pattern, const char* prom
     while (pick_file(&file_window, pattern) == -1) {
         print_text(&file_window, prompt);
         print_text(&file_window, "\n\npress any key");
+        report_unreadable_folder();
         // The cursor stands on the prompt's first letter.
         place_cursor(&file_window, 0, 0);
         wait_key();

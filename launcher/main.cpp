@@ -5,6 +5,7 @@
 #include <varn/console/console.h>
 #include <varn/launcher/launcher.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -26,11 +27,17 @@ static const char USAGE[] =
     "\n"
     "Other arguments are ignored. See varn-launcher(6).\n";
 
-// Writes text on standard output; 0 when it all got there, else 1.
+// Writes text on standard output; 0 when it all got there, else 1 with the
+// reason in one line on standard error, as the program's refusals are.
 static int answer(const char* text)
 {
     std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    int failure = errno;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name,
+                 std::strerror(failure));
+    return 1;
 }
 
 int main(int argc, char** argv)

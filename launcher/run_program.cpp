@@ -271,9 +271,28 @@ static bool continue_stopped_child(pid_t child, bool job)
     return holds;
 }
 
+// The launcher was stopped alone (SIGSTOP from outside) while the child ran,
+// and has been continued. Brought back to the foreground (fg), it holds the
+// terminal its shell gave it: the child gets it again and goes on, as after
+// a stop they took together. Continued in the background, the terminal is
+// the shell's and the child runs on as it did; stopped and continued
+// without a shell taking part (from a script), the child has kept it.
+// Returns whether the terminal is the launcher's or the child's, not the
+// shell's.
+static bool continue_after_own_stop(pid_t child)
+{
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground == getpgrp()) {
+        give_terminal(child);
+        kill(-child, SIGCONT);
+    }
+    return foreground == getpgrp() || foreground == child;
+}
+
 // The parent's side: learns whether the exec succeeded, then waits for the
-// end, seeing stops too. Signals the console's device records (a resize,
-// SIGCONT after a stop) interrupt the calls; they are simply made again.
+// end, seeing stops too, asleep in the device between changes. Signals the
+// console's device records (a resize, SIGCONT after a stop) interrupt the
+// calls; they are simply made again.
 static int wait_child(pid_t child, int report, bool job, bool* holds)
 {
     int failure = 0;
@@ -284,7 +303,12 @@ static int wait_child(pid_t child, int report, bool job, bool* holds)
     int status = 0;
     pid_t ended;
     for (;;) {
-        ended = waitpid(child, &status, WUNTRACED);
+        ended = waitpid(child, &status, WUNTRACED | WNOHANG);
+        if (ended == 0) {
+            if (device_wait_child() && job)
+                *holds = continue_after_own_stop(child);
+            continue;
+        }
         if (ended < 0 && errno == EINTR)
             continue;
         if (ended == child && WIFSTOPPED(status)) {
@@ -356,6 +380,7 @@ int run_program(const char* name, const char* arg1, const char* arg2)
         setpgid(child, child);
         if (job)
             give_terminal(child);
+        device_child_started(child);
         // Whether the launcher holds its terminal, for the child to give
         // back; not when a stop left it to the shell.
         bool holds = true;

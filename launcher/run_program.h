@@ -28,8 +28,12 @@ int find_program(const char* name, char* path, int capacity);
 // (its own process group, given the terminal's foreground when the launcher
 // holds it, taken back at the end). Meanwhile the launcher ignores SIGINT
 // and SIGQUIT; when the child stops (Ctrl-Z, or a stop of its own) the
-// launcher stops with it (device_stop_with_child) and, continued, gives the
-// child the terminal again and continues it.
+// launcher stops with it, its whole process group (device_stop_with_child)
+// and, continued, gives the child the terminal again and continues it. Stopped
+// alone from outside and brought back to the foreground, it gives the child
+// the terminal again too. A hang-up or a fault of the launcher ends the
+// child's process group with the launcher (device_wait_child), and an ending
+// signal that came before the start ends the launcher without starting it.
 //
 // Returns -1 when the program is not found or fails to start (not
 // executable, a format the system does not run, no memory, a name or argument

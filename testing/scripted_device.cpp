@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 
 ScriptedDevice scripted;
 
@@ -89,6 +90,22 @@ int device_stop_with_child()
 {
     ++scripted.stops;
     return 0;
+}
+
+// The child the program start waits for; no signal of the test process is
+// touched, so the wait is the kernel's own.
+static int scripted_child;
+
+void device_child_started(int child)
+{
+    scripted_child = child;
+}
+
+bool device_wait_child()
+{
+    siginfo_t info;
+    waitid(P_PID, static_cast<id_t>(scripted_child), &info, WEXITED | WSTOPPED | WNOWAIT);
+    return false;
 }
 
 unsigned char char_at(int column, int row)

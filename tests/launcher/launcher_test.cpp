@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -517,6 +518,26 @@ TEST_F(Launcher, NoScenarioAsksForTheDiskAndStartsNothing)
     expect_screen(ScreenBuffer,
                   insert_disk_screen("SELECT SCENARIO", "PLEASE INSERT DISK WITH SCENARIOS"),
                   "scenario prompt after two keys");
+}
+
+TEST_F(Launcher, AFolderThatCannotBeReadIsNamedUnderTheDiskPrompt)
+{
+    // A folder that may be entered but not listed (write and search only:
+    // mode 0311, for its owner and for everybody else; root reads anything,
+    // so the search runs as another user then): no disk would help. The
+    // prompt stays as it is; the reason stands two rows under it.
+    enter_case("unlisted", {"RIVER.SCE"});
+    ASSERT_EQ(chmod(".", 0311), 0);
+    bool root = geteuid() == 0;
+    ASSERT_EQ(root ? seteuid(65534) : 0, 0);
+    bool waited = run_menu(typed({{KEY_DOWN, KEY_ENTER}}));
+    ASSERT_EQ(root ? seteuid(0) : 0, 0);
+    chmod(".", 0755);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(recorder.count, 0);
+    Cells expected = insert_disk_screen("SELECT SCENARIO", "PLEASE INSERT DISK WITH SCENARIOS");
+    put(expected, 10, 10, "THE FOLDER CANNOT BE READ: Permission denied", 0x1F);
+    expect_screen(ScreenBuffer, expected, "scenario prompt in a folder that cannot be read");
 }
 
 // ---------------------------------------------------------------------------

@@ -268,6 +268,14 @@ options)
   done
   out=$(run -- --help) && fail "-- --help ran without a terminal"
   [ -z "$out" ] || fail "-- --help wrote on standard output: $out"
+  # An answer that cannot be written: status 1 and the reason in one line.
+  for args in "--help" "--version"; do
+    status=0
+    setsid -w env -u TERM "$program" "$args" </dev/null >/dev/full 2>"$TMPDIR_ERR" || status=$?
+    [ "$status" = 1 ] || fail "$args >/dev/full exits $status"
+    [ "$(cat "$TMPDIR_ERR")" = "varn-launcher: cannot write to standard output: No space left on device" ] ||
+      fail "$args >/dev/full: $(cat "$TMPDIR_ERR")"
+  done
   ;;
 
 *)

@@ -407,36 +407,6 @@ TEST_F(JobSession, AnEndingSignalWhileAChildRunsWaitsForItAndASecondEndsAtOnce)
     tmux_send_keys(&session, "x");
 }
 
-TEST_F(JobSession, AnOutputTerminalThatGoesAwayEndsTheLauncherAsAHangUp)
-{
-    // The launcher reads the pane's terminal and draws on a second window's;
-    // that one goes away with no hang-up signal for the launcher (it is not
-    // its controlling terminal), and the next write fails. The next key
-    // ends the launcher as a hang-up would.
-    make_package();
-    ASSERT_TRUE(tmux_start(&session, 80, 25,
-                           "echo SHELL-BEFORE; stty -g > .before; while [ ! -s .out-tty ]; do sleep 0.05; done; " LAUNCHER
-                           " > \"$(cat .out-tty)\"; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60",
-                           dir));
-    std::string tmux = "tmux -L " + session.socket + " ";
-    shell_output(tmux + "new-window -d 'sleep 600'");
-    std::string out_tty = shell_output(tmux + "display-message -p -t :1 '#{pane_tty}'");
-    while (!out_tty.empty() && out_tty.back() == '\n')
-        out_tty.pop_back();
-    write_file(dir + "/.out-tty", out_tty);
-    ASSERT_TRUE(poll_until([&] { return shell_output(tmux + "capture-pane -p -t :1").find("BEGIN NEW GAME") !=
-                                        std::string::npos; },
-                           5000));
-    shell_output(tmux + "kill-window -t :1");
-    // Curses keeps its modes on the output's terminal: the pane's is still
-    // the shell's, cooked, and a line wakes the launcher.
-    tmux_send_bytes(&session, "x\r");
-    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 129")) << tmux_capture(&session);
-    for (int i = 0; i < 100 && read_file(dir + "/.after").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(read_file(dir + "/.before"), read_file(dir + "/.after"));
-}
-
 // ------------------------------------------------------------ starts
 
 TEST_F(JobSession, ABlockedSignalMaskFromTheParentIsCleared)

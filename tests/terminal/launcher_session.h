@@ -92,15 +92,23 @@ struct LauncherSession : ::testing::Test {
     // status. With job_control the shell is one a person would have: Ctrl-Z
     // stops the launcher and gives the shell the terminal, which records the
     // modes it finds in .stopped, prints STOPPED and the stopped job's
-    // status, waits for a line and brings the launcher back with fg.
-    void start(const std::string& prefix = "", bool job_control = false)
+    // status, waits for a line and brings the launcher back with fg. With
+    // from_script the launcher is started by a script of its own (sh -c,
+    // not exec), which passes its status on. Without fg_after_stop the shell
+    // with job control goes on as the plain one does, for a test that ends
+    // the launcher without a stop.
+    void start(const std::string& prefix = "", bool job_control = false, bool from_script = false,
+               bool fg_after_stop = true)
     {
-        std::string script = job_control ? "set -m; " : "trap true INT; ";
-        script += "echo SHELL-BEFORE; stty -g > .before; " + prefix + LAUNCHER;
+        std::string script = job_control ? "set -m; trap true INT; " : "trap true INT; ";
+        std::string launcher = prefix + LAUNCHER;
+        if (from_script)
+            launcher = "sh -c '" + launcher + "; status=$?; exit $status'";
+        script += "echo SHELL-BEFORE; stty -g > .before; " + launcher;
         // The modes the launcher left on stopping go to .stopped; then the
         // shell takes its own again, as an interactive one does, so that its
         // read waits for the line even after a stop nobody could catch.
-        if (job_control)
+        if (job_control && fg_after_stop)
             script += "; stopped=$?; stty -g > .stopped; echo STOPPED $stopped; stty \"$(cat .before)\"; read line; fg";
         script += "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
         ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
@@ -221,9 +229,11 @@ struct LauncherSession : ::testing::Test {
         return poll_until([&] { return static_cast<bool>(std::ifstream(dir + "/.child-ran")); }, 5000);
     }
 
+    // The launcher's process: the oldest of its name in the pane's session
+    // (a child between its fork and its exec has the name too).
     std::string launcher_pid()
     {
-        std::string pid = shell_output("pgrep -P " + tmux_format(&session, "#{pane_pid}"));
+        std::string pid = shell_output("pgrep -o -x -s " + session.leader + " " + program_name().substr(0, 15));
         while (!pid.empty() && pid.back() == '\n')
             pid.pop_back();
         return pid;

@@ -31,6 +31,10 @@
 //   late-reader  the same, but the process begins its reads a moment later
 //   own-group    moves to a process group of its own, then waits for a key
 //   stop-self    stops itself, then once continued waits for a key
+//   scribbler    leaves a process in its group that writes SCRIBBLE to the
+//                terminal every 0.2 s for 30 s, its process id in .scribbler
+//   ignore-hangup  ignores SIGHUP, shows IGNORING HANG-UPS, writes its process
+//                id to .game and sleeps (for at most 60 s) without ending
 //
 // Each ends at once afterwards, having first left the file .child-ran in the
 // current directory, so that a test knows it has run; those that wait for a
@@ -39,6 +43,7 @@
 #include "tests/terminal/raw_key.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -116,6 +121,47 @@ static void leave_reader(bool late)
         usleep(200 * 1000);
 }
 
+// Writes a process id into file, for the test to find the process.
+static void write_pid(const char* file, pid_t pid)
+{
+    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    char text[16];
+    int length = std::snprintf(text, sizeof text, "%d", static_cast<int>(pid));
+    ssize_t written = write(fd, text, static_cast<size_t>(length));
+    (void)written;
+    close(fd);
+}
+
+// Leaves a process behind in the child's group that keeps writing to the
+// terminal, whatever the writes give.
+static void leave_scribbler()
+{
+    pid_t scribbler = fork();
+    if (scribbler == 0) {
+        alarm(30);
+        for (;;) {
+            ssize_t written = write(STDOUT_FILENO, "SCRIBBLE", 8);
+            (void)written;
+            usleep(200 * 1000);
+        }
+    }
+    write_pid(".scribbler", scribbler);
+    usleep(300 * 1000);
+}
+
+// Runs on as a game that ignores hang-ups, until killed (at most 60 s).
+[[noreturn]] static void ignore_hangups()
+{
+    signal(SIGHUP, SIG_IGN);
+    write_pid(".game", getpid());
+    write_all("IGNORING HANG-UPS\r\n");
+    alarm(60);
+    for (;;)
+        pause();
+}
+
 int main()
 {
     const char* behaviour = std::getenv("MISBEHAVE");
@@ -174,6 +220,12 @@ int main()
         setpgid(0, 0);
         return wait_for_key() ? 0 : 1;
     }
+    if (std::strcmp(behaviour, "scribbler") == 0) {
+        leave_scribbler();
+        return 0;
+    }
+    if (std::strcmp(behaviour, "ignore-hangup") == 0)
+        ignore_hangups();
     if (std::strcmp(behaviour, "stop-self") == 0) {
         write_all("STOPPING MYSELF\r\n");
         raise(SIGSTOP);

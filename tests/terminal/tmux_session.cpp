@@ -1,11 +1,18 @@
 #include "tests/terminal/tmux_session.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -54,6 +61,81 @@ static std::string tmux(const TmuxSession* session, const std::string& arguments
     return shell_output("tmux -L " + session->socket + " " + arguments + " 2>/dev/null");
 }
 
+// The shell command that ends what a session left: every process in the
+// sessions of the server's panes and of the first pane (whose pane may be
+// gone), then the server.
+static std::string cleanup_command(const std::string& socket, const std::string& leader)
+{
+    std::string tmux = "tmux -L " + socket;
+    return "for s in " + leader + " $(" + tmux + " list-panes -a -F '#{pane_pid}' 2>/dev/null); do "
+           "for p in $(ps -o pid= -s $s); do kill -KILL $p; done; done 2>/dev/null; " +
+           tmux + " kill-server 2>/dev/null; true";
+}
+
+// Starts the session's watcher: a process outside the test's process tree
+// (which a killed test's runner kills with it) that waits until the test
+// closes its end of a pipe, or ends, and then runs the clean-up.
+static void start_watcher(TmuxSession* session)
+{
+    int wake[2], done[2];
+    if (pipe2(wake, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(done, O_CLOEXEC) != 0) {
+        close(wake[0]);
+        close(wake[1]);
+        return;
+    }
+    std::string command = cleanup_command(session->socket, session->leader);
+    pid_t middle = fork();
+    if (middle == 0) {
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        // Only its own two ends: one of another session's pipe held here
+        // would keep that watcher waiting.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != wake[0] && fd != done[1])
+                close(fd);
+        }
+        int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd)
+            dup2(null, fd);
+        char byte;
+        while (read(wake[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        pid_t cleaner = fork();
+        if (cleaner == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        while (cleaner > 0 && waitpid(cleaner, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(wake[0]);
+    close(done[1]);
+    if (middle > 0)
+        waitpid(middle, nullptr, 0);
+    session->watcher_wake = wake[1];
+    session->watcher_done = done[0];
+}
+
+std::string tmux_leftovers(const std::string& socket, const std::string& leader)
+{
+    // Processes killed a moment ago may take that moment to go; one that
+    // has ended and waits to be reaped (a zombie) runs no more.
+    std::string left;
+    for (int i = 0; i < 100; ++i) {
+        left = leader.empty() ? "" : shell_output("ps -o pid=,stat=,args= -s " + leader + " | awk '$2 !~ /^Z/'");
+        if (left.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (shell_output("tmux -L " + socket + " has-session 2>/dev/null && echo up") == "up\n")
+        left += "the tmux server " + socket + "\n";
+    return left;
+}
+
 bool tmux_start(TmuxSession* session, int columns, int rows, const std::string& command,
                 const std::string& dir, const std::string& term)
 {
@@ -66,7 +148,9 @@ bool tmux_start(TmuxSession* session, int columns, int rows, const std::string& 
                  " \\; set -g escape-time 0 \\; new-session -d -x " + std::to_string(columns) + " -y " +
                  std::to_string(rows) + " -c " + quote(dir) + " -e LANG=C.UTF-8 " + quote(program) +
                  " >/dev/null 2>&1");
-    return tmux_format(session, "#{pane_pid}").size() > 1;
+    session->leader = tmux_format(session, "#{pane_pid}");
+    start_watcher(session);
+    return session->leader.size() > 1;
 }
 
 std::string tmux_capture(const TmuxSession* session, bool escapes)
@@ -129,8 +213,23 @@ void tmux_resize(const TmuxSession* session, int columns, int rows)
 void tmux_stop(TmuxSession* session)
 {
     if (!session->socket.empty())
-        tmux(session, "kill-server");
+        shell_output(cleanup_command(session->socket, session->leader));
+    // The watcher finds nothing more to do, and is gone once its end of the
+    // second pipe closes.
+    if (session->watcher_wake >= 0)
+        close(session->watcher_wake);
+    if (session->watcher_done >= 0) {
+        struct pollfd done = {session->watcher_done, POLLIN, 0};
+        poll(&done, 1, 5000);
+        close(session->watcher_done);
+    }
+    session->watcher_wake = session->watcher_done = -1;
+    if (!session->socket.empty()) {
+        std::string left = tmux_leftovers(session->socket, session->leader);
+        EXPECT_EQ(left, "") << "left running after the session";
+    }
     session->socket.clear();
+    session->leader.clear();
 }
 
 // Applies one SGR parameter list to the running state.

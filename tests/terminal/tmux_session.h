@@ -6,7 +6,10 @@
 #include <vector>
 
 struct TmuxSession {
-    std::string socket;  // the private tmux server of this session
+    std::string socket;    // the private tmux server of this session
+    std::string leader;    // the first pane's process, leader of its session
+    int watcher_wake = -1; // its closing (or the test's end) sets the watcher to work
+    int watcher_done = -1; // reads end of file once the watcher has ended
 };
 
 // Starts command (run by /bin/sh in directory dir) in a detached pane of
@@ -35,8 +38,16 @@ std::string tmux_format(const TmuxSession* session, const std::string& format);
 // Resizes the pane's window.
 void tmux_resize(const TmuxSession* session, int columns, int rows);
 
-// Ends the session and its server.
+// Ends the session and its server, and every process left in the sessions
+// of its panes. A watcher started with the session does the same when the
+// test process ends without stopping it (killed at its timeout, crashed), so
+// that no test leaves a tmux server or a launcher behind. A test fails when
+// anything is still running afterwards.
 void tmux_stop(TmuxSession* session);
+
+// What is left running of a stopped session: its server, and the processes
+// of its first pane's session ("" when nothing).
+std::string tmux_leftovers(const std::string& socket, const std::string& leader);
 
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
