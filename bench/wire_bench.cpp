@@ -460,7 +460,7 @@ int main()
             double limit = 1.05 * floor;
             std::string target = "<= 1.05 × floor";
             if (first_pair) {
-                // The best peer's figure on this pair, as the issue measured it.
+                // The best peer's figure on this pair, as an earlier run of launcher_bench measured it.
                 limit = std::min(limit, 67.75);
                 target += ", <= 67.75";
             }
