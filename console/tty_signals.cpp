@@ -122,6 +122,15 @@ static void end_child_group()
         set_foreground(getpgrp());
 }
 
+// Whether two sets of terminal modes are the same, field by field: the
+// record has padding that tcgetattr leaves as it was, so comparing it whole
+// would depend on what the stack held.
+static bool same_modes(const struct termios& a, const struct termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 // The screen given back from the background, where the shell has taken the
 // terminal while the program still had its screen on it (its parent ended,
 // and the shell took the foreground): the restore string, written with
@@ -134,7 +143,7 @@ static void leave_screen_from_background()
     struct termios now;
     if (!tty.open || tty.screen_handed_back || tcgetattr(STDIN_FILENO, &now) != 0)
         return;
-    bool own = tty.have_own_modes && std::memcmp(&now, &tty.own_modes, sizeof now) == 0;
+    bool own = tty.have_own_modes && same_modes(now, tty.own_modes);
     if ((now.c_lflag & TOSTOP) != 0 && !own)
         return;
     sigset_t ttou, saved;
