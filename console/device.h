@@ -1,7 +1,7 @@
 // The terminal device under the console: the only piece that knows what the
 // screen and the keyboard really are. Two devices implement this header and
 // one is chosen at link time: the terminal device (console_tty) for the
-// program, a scripted one (tests/console/scripted_device.cpp) for the tests.
+// program, a scripted one (testing/scripted_device.cpp) for the tests.
 #pragma once
 
 // Takes the terminal (modes, screen, signals). Called once, on the first

@@ -23,8 +23,7 @@ struct TtyState {
     struct termios found_modes;       // the terminal's modes when we took it
     bool have_own_modes;              // own_modes is valid
     struct termios own_modes;         // the program's modes: keys one at a time, output untranslated
-    bool left;                        // the terminal given back to the shell for a stop
-    bool screen_handed_back;          // a stop gave the shell its screen and cursor back
+    bool screen_handed_back;          // a stop (or the parent's end) gave the shell its screen and cursor back
     int child;                        // the running child's process and group id, 0 for none
     int term_rows, term_columns;      // the terminal's size
     int origin_row, origin_column;    // where cell (0, 0) of the screen stands
@@ -34,7 +33,6 @@ struct TtyState {
     bool shown_valid;                 // shown[] matches what the terminal displays
     unsigned char shown[SCREEN_BYTES];  // cells as last sent
     bool cursor_shown;                // whether the terminal's cursor is visible
-    bool cursor_hides;                // the terminal can make its cursor invisible (civis)
     int colours;                      // 16, 8, or 0 for a monochrome terminal
     bool utf8;                        // the locale's character set is UTF-8
     bool alternate_screen;            // the terminal keeps the shell's screen apart

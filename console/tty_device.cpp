@@ -270,9 +270,10 @@ void device_open()
     if (tty.open)
         return;
     check_start();
-    // The character type follows the environment: the locale says which characters the terminal speaks. It is
-    // the only category the system uses, and taking the other eleven from
-    // the environment costs a file lookup each at every start.
+    // The character type follows the environment: the locale says which
+    // characters the terminal speaks. It is the only category the system
+    // uses, and taking the other eleven from the environment costs a file
+    // lookup each at every start.
     std::setlocale(LC_CTYPE, "");
     check_terminal();
     unblock_terminal();
@@ -320,7 +321,6 @@ void device_open()
     }
     const char* alternate = capability("smcup");
     tty.alternate_screen = alternate != nullptr && *alternate != 0;
-    tty.cursor_hides = capability("civis") != nullptr;
     set_up_colours();
     set_up_glyphs();
     build_restore_string();
@@ -408,7 +408,6 @@ void retake_terminal()
     // A stop the program was continued from is part of this.
     continue_seen = 0;
     unblock_terminal();
-    tty.left = false;
     tty.screen_handed_back = false;
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);
@@ -490,7 +489,7 @@ int device_stop_with_child()
     if (holds_terminal()) {
         tty.have_child_modes = tcgetattr(STDIN_FILENO, &tty.child_modes) == 0;
         if (tty.alternate_screen)
-            send_now("rmcup");
+            send_capability("rmcup");
         send_now("cnorm");
         if (tty.have_found_modes)
             tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);

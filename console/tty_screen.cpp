@@ -188,6 +188,8 @@ static bool same_look(const Look& a, const Look& b)
 // Whether the cell at offset shows on the terminal as ScreenBuffer has it.
 static bool cell_unchanged(int offset)
 {
+    if (tty.shown[offset] == ScreenBuffer[offset] && tty.shown[offset + 1] == ScreenBuffer[offset + 1])
+        return true;
     return same_look(look_of(tty.shown + offset), look_of(ScreenBuffer + offset));
 }
 
@@ -446,10 +448,10 @@ static bool present_notice(bool force)
     return true;
 }
 
-bool present(bool force)
+// Sends the cells that show differently from what the terminal shows
+// (every one when force); returns whether anything was sent.
+static bool present_cells(bool force)
 {
-    if (tty.too_small)
-        return present_notice(force);
     bool blank = screen_is_blank();
     if (blank != terminal.blank_shown || force)
         tty.shown_valid = false;
@@ -493,6 +495,17 @@ bool present(bool force)
     }
     std::memcpy(tty.shown, ScreenBuffer, sizeof tty.shown);
     tty.shown_valid = true;
+    return changed;
+}
+
+bool present(bool force)
+{
+    if (tty.too_small)
+        return present_notice(force);
+    // Every poll for a key presents: cells that are byte for byte as last
+    // sent are passed over without looking at how each one shows.
+    bool unchanged = !force && tty.shown_valid && std::memcmp(tty.shown, ScreenBuffer, sizeof tty.shown) == 0;
+    bool changed = !unchanged && present_cells(force);
     // The cursor last, visible or not, where the focus is: a screen reader
     // follows it. On the terminal's own clear it stands at the top left.
     int before = output_length();

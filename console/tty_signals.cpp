@@ -83,15 +83,25 @@ static bool output_writable()
     return poll(&out, 1, OUTPUT_PATIENCE_MS) == 1 && (out.revents & POLLOUT) != 0;
 }
 
+// Blocks SIGTTOU, keeping the mask it replaces in saved (put back with
+// sigprocmask(SIG_SETMASK, saved)): a terminal call from the background
+// then goes through instead of stopping the program. Safe in a signal
+// handler.
+static void block_ttou(sigset_t* saved)
+{
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, saved);
+}
+
 // Sets the terminal's foreground to group, SIGTTOU blocked meanwhile (a
 // change of the foreground from the background raises it). Safe in a
 // signal handler.
 static void set_foreground(pid_t group)
 {
-    sigset_t ttou, saved;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &saved);
+    sigset_t saved;
+    block_ttou(&saved);
     tcsetpgrp(STDIN_FILENO, group);
     sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
@@ -146,10 +156,8 @@ static void leave_screen_from_background()
     bool own = tty.have_own_modes && same_modes(now, tty.own_modes);
     if ((now.c_lflag & TOSTOP) != 0 && !own)
         return;
-    sigset_t ttou, saved;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &saved);
+    sigset_t saved;
+    block_ttou(&saved);
     if (tty.restore_length > 0 && output_writable() &&
         write(STDOUT_FILENO, tty.restore, static_cast<size_t>(tty.restore_length)) < 0) {
         // Nothing more can be done for the screen.
@@ -343,10 +351,8 @@ static void drain_wake_pipe()
     // while the screen is being given back (the parent has just ended), the
     // rest is still written, where it would fail or stop the program.
     if (!in_background()) {
-        sigset_t ttou, saved;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &ttou, &saved);
+        sigset_t saved;
+        block_ttou(&saved);
         device_close();
         sigprocmask(SIG_SETMASK, &saved, nullptr);
     } else {
@@ -371,11 +377,10 @@ void handle_signals()
             // already, given back at the stop before.
             int signal_number = stop_seen;
             stop_seen = 0;
-            if (!in_background() && !tty.left) {
+            if (!in_background() && !tty.screen_handed_back) {
                 leave_screen();
                 if (tty.have_found_modes)
                     tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
-                tty.left = true;
             }
             tty.screen_handed_back = true;
             continue_seen = 0;

@@ -21,6 +21,7 @@
 // and may stand beside this one.
 #pragma GCC poison initscr
 
+#include <varn/console/console.h>
 #include <varn/window/window.h>
 
 // Key codes as get_key returns them: a character code 1-255, or scan code
@@ -31,18 +32,19 @@ constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_TAB = 9;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
-constexpr int KEY_UP = 0x4800;
-constexpr int KEY_DOWN = 0x5000;
-constexpr int KEY_LEFT = 0x4B00;
-constexpr int KEY_RIGHT = 0x4D00;
-constexpr int KEY_HOME = 0x4700;
-constexpr int KEY_END = 0x4F00;
-constexpr int KEY_PAGE_UP = 0x4900;
-constexpr int KEY_PAGE_DOWN = 0x5100;
-constexpr int KEY_INSERT = 0x5200;
-constexpr int KEY_DELETE = 0x5300;
-constexpr int KEY_F1 = 0x3B00;  // F1 ... F10 are 0x3B00 ... 0x4400
-constexpr int KEY_F10 = 0x4400;
+// A key without a character is its BIOS word, scan code x 256.
+constexpr int KEY_UP = KW_UP;        // 0x4800
+constexpr int KEY_DOWN = KW_DOWN;    // 0x5000
+constexpr int KEY_LEFT = KW_LEFT;    // 0x4B00
+constexpr int KEY_RIGHT = KW_RIGHT;  // 0x4D00
+constexpr int KEY_HOME = KW_HOME;
+constexpr int KEY_END = KW_END;
+constexpr int KEY_PAGE_UP = KW_PAGE_UP;
+constexpr int KEY_PAGE_DOWN = KW_PAGE_DOWN;
+constexpr int KEY_INSERT = KW_INSERT;
+constexpr int KEY_DELETE = KW_DELETE;
+constexpr int KEY_F1 = KW_F1;  // F1 ... F10 are 0x3B00 ... 0x4400
+constexpr int KEY_F10 = KW_F10;
 
 // The key contract: get_key and flush_keys never wait, so a screen may poll
 // between computations; wait_key and every control built on it sleep until

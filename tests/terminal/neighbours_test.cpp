@@ -300,24 +300,24 @@ TEST_F(Neighbours, AnEndingSignalDuringASlowLookUpCancelsTheStart)
     // capitals, so that its look-up lists that folder (made slow by the
     // preloaded library, as a folder of a million names is).
     for (const Start& s : STARTS) {
-      for (bool key : {true, false}) {
-        std::string what = std::string(key ? "Ctrl-C" : "kill -INT") + ", " + s.what;
-        make_package("varn.exe");
-        shell_output("mkdir " + dir + "/slow");
-        write_file(dir + "/slow/VARN.EXE", "#!/bin/sh\necho started > .game-started\n");
-        shell_output("chmod +x " + dir + "/slow/VARN.EXE");
-        start("LD_PRELOAD=" SLOW_LOOKUP " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 SLOW_LOOKUP_FOLDER=" + dir +
-              "/slow PATH=" + dir + "/slow:$PATH ", true, s.from_script, false);
-        tmux_send_bytes(&session, repeat(DOWN, 2) + "\r");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        if (key)
-            tmux_send_keys(&session, "C-c");
-        else
-            shell_output("kill -INT " + launcher_pid());
-        expect_terminal_given_back("130", what);
-        EXPECT_EQ(read_file(dir + "/.game-started"), "") << what << ": the game started";
-        end_session();
-      }
+        for (bool key : {true, false}) {
+            std::string what = std::string(key ? "Ctrl-C" : "kill -INT") + ", " + s.what;
+            make_package("varn.exe");
+            shell_output("mkdir " + dir + "/slow");
+            write_file(dir + "/slow/VARN.EXE", "#!/bin/sh\necho started > .game-started\n");
+            shell_output("chmod +x " + dir + "/slow/VARN.EXE");
+            start("LD_PRELOAD=" SLOW_LOOKUP " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 SLOW_LOOKUP_FOLDER=" + dir +
+                  "/slow PATH=" + dir + "/slow:$PATH ", true, s.from_script, false);
+            tmux_send_bytes(&session, repeat(DOWN, 2) + "\r");
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (key)
+                tmux_send_keys(&session, "C-c");
+            else
+                shell_output("kill -INT " + launcher_pid());
+            expect_terminal_given_back("130", what);
+            EXPECT_EQ(read_file(dir + "/.game-started"), "") << what << ": the game started";
+            end_session();
+        }
     }
 }
 
@@ -355,7 +355,7 @@ TEST_F(Neighbours, ClosingTheConsoleLeavesEverySignalAsItWas)
 {
     // Dispositions as the parent left them (some ignored), the mask and the
     // signal at the parent's end: the same after console_end as before the
-    // first set_video_mode.
+    // first set_video_mode, with a program run in between.
     for (const char* traps : {"", "trap '' USR1 TSTP TTOU; "}) {
         make_package();
         ASSERT_TRUE(tmux_start(&session, 80, 25, std::string(traps) + SIGNAL_PROBE + "; echo EXIT $?; sleep 60", dir));

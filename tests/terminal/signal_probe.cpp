@@ -1,9 +1,10 @@
-// A program on the toolkit that opens the console, presents one screen and
-// closes it, writing every signal's disposition, the signal mask and the
+// A program on the toolkit that opens the console, presents one screen,
+// runs a program (true) as the launcher runs a game, and closes it, writing every signal's disposition, the signal mask and the
 // signal asked for at the parent's end to .signals-before (before opening)
 // and .signals-after (after closing): a screen of the package that closes
 // the console and carries on must find them all as they were.
 #include <varn/console/console.h>
+#include <varn/launcher/run_program.h>
 #include <varn/window/window.h>
 
 #include <csignal>
@@ -50,6 +51,7 @@ int main()
     hide_cursor();
     print_text(&full_screen, "SIGNAL PROBE");
     poll_key();
+    run_program("true");
     console_end();
     record(".signals-after");
     std::puts("PROBE-DONE");
