@@ -35,8 +35,7 @@ static int answer(const char* text)
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return 0;
     int failure = errno;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name,
-                 std::strerror(failure));
+    std::fprintf(stderr, "varn-launcher: cannot write to standard output: %s\n", std::strerror(failure));
     return 1;
 }
 
