@@ -67,6 +67,10 @@ struct LauncherSession : ::testing::Test {
     TmuxSession session;
     std::string dir;
     std::string title_screen;  // the title screen as first shown, escapes and all
+    // The screen shows the PC's black background and light grey foreground
+    // as the terminal's own colours (Wine's console does): a cell checked
+    // for them matches the terminal's default too.
+    bool black_is_default = false;
 
     // A package folder: the stand-in under each program's name but those in
     // missing, the misbehaving child as mapgen.exe when asked, and the
@@ -127,8 +131,13 @@ struct LauncherSession : ::testing::Test {
     {
         auto rows = parse_screen(title_screen);
         ASSERT_GE(rows.size(), 25u);
-        for (auto& row : rows)
+        for (auto& row : rows) {
             row.resize(80, ShownCell{"", -2, -2, false, false});
+            for (ShownCell& cell : row) {
+                if (black_is_default && cell.background == -1)
+                    cell.background = 0;
+            }
+        }
         EXPECT_EQ(rows[0][5].glyph, "║");
         EXPECT_EQ(rows[0][5].foreground, 9);
         EXPECT_EQ(rows[4][73].glyph, "╝");

@@ -16,6 +16,8 @@
 static const std::string WINDOWS = WINDOWS_BUILD;
 
 struct WindowsConsole : LauncherSession {
+    WindowsConsole() { black_is_default = true; }
+
     // A copy of the Windows demo package, with the launcher and the witness
     // beside its programs; the programs in missing left out.
     void make_windows_package(const std::vector<std::string>& missing = {})
@@ -32,7 +34,8 @@ struct WindowsConsole : LauncherSession {
     // the Windows build's own Wine prefix.
     void start_windows(int columns = 80, int rows = 25)
     {
-        std::string command = "WINEPREFIX=" + WINDOWS + "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "
+        // The shell outlives an interrupt, as a player's does.
+        std::string command = "trap true INT; WINEPREFIX=" + WINDOWS + "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "
                               "wine console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
         ASSERT_TRUE(tmux_start(&session, columns, rows, command, dir));
         // Wine's first start in a prefix makes it: slow.
@@ -67,7 +70,6 @@ TEST_F(WindowsConsole, TitleScreenPickerGameAndBack)
 
     tmux_send_keys(&session, "Down");
     ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
-    std::string menu = settled_screen();
     tmux_send_keys(&session, "Enter");
     ASSERT_TRUE(tmux_wait_for(&session, "SELECT SCENARIO")) << tmux_capture(&session);
     // The names as the folder has them, in order regardless of case.
@@ -84,11 +86,11 @@ TEST_F(WindowsConsole, TitleScreenPickerGameAndBack)
     ASSERT_TRUE(tmux_wait_for(&session, "STARTED WITH 2 ARGUMENTS: s RIVER.SCE")) << tmux_capture(&session);
     tmux_send_keys(&session, "Escape");
     ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);
-    ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
-    // Every cell painted again after the game.
-    EXPECT_EQ(visible_screen(settled_screen()), visible_screen(menu));
+    // Every cell painted again after the game, the bar on the first entry.
+    ASSERT_TRUE(wait_bar_on(0)) << tmux_capture(&session);
+    EXPECT_EQ(visible_screen(settled_screen()), visible_screen(title_screen));
 
-    tmux_send_keys(&session, "Down Down Down Enter");
+    tmux_send_keys(&session, "Down Down Down Down Enter");
     expect_console_given_back("0");
 }
 
@@ -138,8 +140,8 @@ TEST_F(WindowsConsole, MissingProgramScreenThenTheMenu)
     tmux_send_keys(&session, "Enter");
     ASSERT_TRUE(tmux_wait_for(&session, "UNABLE TO FIND OR LOAD PROGRAM")) << tmux_capture(&session);
     tmux_send_keys(&session, "x");
-    ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
-    tmux_send_keys(&session, "Down Down Down Enter");
+    ASSERT_TRUE(wait_bar_on(0)) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Down Down Down Enter");
     expect_console_given_back("0");
 }
 
