@@ -37,12 +37,21 @@ static void print_state(const char* when, const ConsoleState& state)
                 state.place.Y);
 }
 
+// An interrupt at the console reaches every program on it: the witness
+// outlives it to say what the program left. (A handler, not the ignoring
+// that SetConsoleCtrlHandler(nullptr, TRUE) sets: that one is inherited.)
+static BOOL WINAPI outlive_interrupts(DWORD event)
+{
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: console_witness <program> [argument]\n");
         return 2;
     }
+    SetConsoleCtrlHandler(outlive_interrupts, TRUE);
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
 

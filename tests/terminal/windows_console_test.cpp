@@ -32,12 +32,17 @@ struct WindowsConsole : LauncherSession {
 
     // Starts the witness on the launcher in a pane of columns x rows, in
     // the Windows build's own Wine prefix.
-    void start_windows(int columns = 80, int rows = 25)
+    static std::string windows_command()
     {
         // The shell outlives an interrupt, as a player's does.
-        std::string command = "trap true INT; WINEPREFIX=" + WINDOWS + "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "
-                              "wine console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
-        ASSERT_TRUE(tmux_start(&session, columns, rows, command, dir));
+        return "trap true INT; WINEPREFIX=" + WINDOWS +
+               "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "
+               "wine console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
+    }
+
+    void start_windows(int columns = 80, int rows = 25)
+    {
+        ASSERT_TRUE(tmux_start(&session, columns, rows, windows_command(), dir));
         // Wine's first start in a prefix makes it: slow.
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME", 60000)) << tmux_capture(&session);
         ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
@@ -106,7 +111,9 @@ static std::vector<std::vector<ShownCell>> screen_at(const std::string& captured
     return rows;
 }
 
-TEST_F(WindowsConsole, CentredInALargerConsoleANoticeWhenTooSmall)
+// Wine's console does not pass on a resize of the terminal under it: the
+// size is the one the console starts with.
+TEST_F(WindowsConsole, CentredInALargerConsole)
 {
     make_windows_package();
     start_windows(100, 31);
@@ -115,20 +122,23 @@ TEST_F(WindowsConsole, CentredInALargerConsoleANoticeWhenTooSmall)
     EXPECT_EQ(rows[0][5].glyph, "║");
     EXPECT_EQ(rows[8][24].glyph, "┌");
     EXPECT_TRUE(bar_on_entry(rows, 0));
-
-    tmux_resize(&session, 70, 20);
-    ASSERT_TRUE(tmux_wait_for(&session, "Enlarge the window.")) << tmux_capture(&session);
-    // Large enough again: the screen comes back whole.
-    tmux_resize(&session, 80, 25);
-    ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);
     tmux_send_keys(&session, "Down");
-    ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
-    title_screen = settled_screen();
-    rows = parse_screen(title_screen);
-    EXPECT_EQ(rows[0][5].glyph, "║");
+    EXPECT_TRUE(poll_until([&] { return bar_on_entry(screen_at(tmux_capture(&session, true), 10, 3), 1); }, 5000));
 
     tmux_send_keys(&session, "Down Down Down Enter");
     expect_console_given_back("0");
+}
+
+// Too small a console shows the notice alone; an interrupt still ends the
+// launcher, the console given back.
+TEST_F(WindowsConsole, NoticeInTooSmallAConsole)
+{
+    make_windows_package();
+    ASSERT_TRUE(tmux_start(&session, 70, 20, windows_command(), dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "Enlarge the window.", 60000)) << tmux_capture(&session);
+    EXPECT_EQ(tmux_capture(&session).find("BEGIN NEW GAME"), std::string::npos);
+    tmux_send_keys(&session, "C-c");
+    expect_console_given_back("130");
 }
 
 TEST_F(WindowsConsole, MissingProgramScreenThenTheMenu)
