@@ -1,0 +1,20 @@
+// Reading what child_report (child_report.cpp, child_report_windows.cpp)
+// wrote down: one item a line, a key, a blank, the value.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// The values of the report's lines with key, in order; none without a report.
+inline std::vector<std::string> report_values(const std::filesystem::path& report, const std::string& key)
+{
+    std::vector<std::string> values;
+    std::ifstream in(report, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, key.size() + 1, key + " ") == 0)
+            values.push_back(line.substr(key.size() + 1));
+    }
+    return values;
+}
