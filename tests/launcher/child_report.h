@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 // The values of the report's lines with key, in order; none without a report.
 inline std::vector<std::string> report_values(const std::filesystem::path& report, const std::string& key)
@@ -18,3 +21,21 @@ inline std::vector<std::string> report_values(const std::filesystem::path& repor
     }
     return values;
 }
+
+#ifdef _WIN32
+// What the process's standard handles lead to, as "char pipe disk" (a
+// console is "char"; "none" for a handle that leads nowhere).
+inline std::string standard_kinds()
+{
+    std::string kinds;
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        DWORD type = GetFileType(GetStdHandle(which));
+        kinds += kinds.empty() ? "" : " ";
+        kinds += type == FILE_TYPE_CHAR   ? "char"
+                 : type == FILE_TYPE_PIPE ? "pipe"
+                 : type == FILE_TYPE_DISK ? "disk"
+                                          : "none";
+    }
+    return kinds;
+}
+#endif

@@ -5,8 +5,12 @@
 //   self <path>       the program file the system started
 //   cwd <directory>   the current directory
 //   mark <text>       the CHILD_MARK variable, "(unset)" without it
+//   std <in> <out> <err>  what each standard handle leads to
+//                     (standard_kinds in child_report.h)
 // Then ends with the exit code CHILD_EXIT gives (a number as strtoul reads
 // it, so 0xC0000005 too), 0 without it.
+#include "tests/launcher/child_report.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +44,7 @@ int wmain(int argc, wchar_t** argv)
     put_line(report, "cwd", GetCurrentDirectoryW(TEXT_CAPACITY, text) ? text : L"(error)");
     const wchar_t* mark = _wgetenv(L"CHILD_MARK");
     put_line(report, "mark", mark ? mark : L"(unset)");
+    std::fprintf(report, "std %s\n", standard_kinds().c_str());
     std::fclose(report);
     const wchar_t* code = _wgetenv(L"CHILD_EXIT");
     ExitProcess(code ? static_cast<UINT>(std::wcstoul(code, nullptr, 0)) : 0);

@@ -291,6 +291,15 @@ TEST_F(ProgramStart, ACommandLineLongerThanTheSystemTakesStartsNothing)
     EXPECT_EQ(scripted.releases, 1);
 }
 
+TEST_F(ProgramStart, ChildGetsTheLauncherStandardHandles)
+{
+    // Under a test runner they are pipes or files, passed on as copies; on
+    // a console, the console's own.
+    put_programs({"varn.exe"});
+    EXPECT_EQ(run_program("varn.exe"), 0);
+    EXPECT_EQ(reported("std"), std::vector<std::string>{standard_kinds()});
+}
+
 TEST_F(ProgramStart, ChildInheritsEnvironmentAndDirectory)
 {
     put_programs({"varn.exe"});
