@@ -110,8 +110,11 @@ void device_child_started(int child)
 bool device_wait_child()
 {
 #ifdef _WIN32
+    // A child that cannot be opened is looked at again after a pause.
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(scripted_child));
-    if (process != nullptr) {
+    if (process == nullptr) {
+        Sleep(10);
+    } else {
         WaitForSingleObject(process, INFINITE);
         CloseHandle(process);
     }
