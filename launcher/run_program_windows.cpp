@@ -178,7 +178,9 @@ static bool is_console_or_none(HANDLE handle)
 // The child's standard handles. A console child sharing the console gets
 // the console's own without inheriting anything; only when one of the
 // launcher's is redirected (a file, a pipe) are the three passed, as
-// inheritable copies, closed again once the child has started.
+// inheritable copies, closed again once the child has started. The child
+// then inherits whatever else is inheritable too: the launcher holds no
+// file open while a child runs.
 struct StandardHandles {
     bool passed;
     HANDLE copies[3];
