@@ -159,19 +159,55 @@ int utf8_to_cp437(const char* text, char* out, int capacity)
     return length;
 }
 
+// The code point a byte of a name or an argument stands for: printable
+// ASCII and the controls pass through as themselves, so a name keeps the
+// bytes it had on disk; the rest take their glyph.
+static char32_t name_code_point(unsigned char byte)
+{
+    return byte < 0x80 ? byte : CP437_GLYPHS[byte];
+}
+
 int cp437_to_utf8(const char* text, char* out, int capacity)
 {
     int length = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         char encoded[4];
-        // Printable ASCII and the controls pass through as themselves, so a
-        // name keeps the bytes it had on disk; the rest take their glyph.
-        char32_t code_point = *p < 0x80 ? *p : CP437_GLYPHS[*p];
+        char32_t code_point = name_code_point(*p);
         int used = utf8_encode(code_point, encoded);
         if (length + used >= capacity)
             return -1;
         for (int i = 0; i < used; ++i)
             out[length++] = encoded[i];
+    }
+    if (capacity < 1)
+        return -1;
+    out[length] = 0;
+    return length;
+}
+
+int utf16_to_cp437(const char16_t* text, char* out, int capacity)
+{
+    int length = 0;
+    for (; *text; ++text) {
+        // A surrogate has no glyph, so it has no byte either.
+        int converted = cp437_from_unicode(*text);
+        if (converted < 0 || length + 1 >= capacity)
+            return -1;
+        out[length++] = static_cast<char>(converted);
+    }
+    if (capacity < 1)
+        return -1;
+    out[length] = 0;
+    return length;
+}
+
+int cp437_to_utf16(const char* text, char16_t* out, int capacity)
+{
+    int length = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (length + 1 >= capacity)
+            return -1;
+        out[length++] = static_cast<char16_t>(name_code_point(*p));
     }
     if (capacity < 1)
         return -1;

@@ -1,5 +1,6 @@
 // Code page 437: the character set of the cells, and its conversion to and
-// from the UTF-8 of the terminal and the file system.
+// from the UTF-8 of the terminal and the POSIX file system, and the UTF-16
+// of the Windows system's names.
 #pragma once
 
 // The Unicode glyph of each code page 437 byte, the graphic characters of
@@ -33,3 +34,14 @@ int utf8_to_cp437(const char* text, char* out, int capacity);
 // Converts a NUL-terminated code page 437 string to UTF-8 into out (capacity
 // bytes, NUL included). Returns the length, or -1 when it does not fit.
 int cp437_to_utf8(const char* text, char* out, int capacity);
+
+// Converts a NUL-terminated UTF-16 string to code page 437 into out
+// (capacity bytes, NUL included). Returns the length, or -1 when a unit is a
+// surrogate (no code page 437 character lies beyond U+FFFF) or has no code
+// page 437 form, or the result does not fit.
+int utf16_to_cp437(const char16_t* text, char* out, int capacity);
+
+// Converts a NUL-terminated code page 437 string to UTF-16 into out
+// (capacity units, NUL included), each byte one unit, as cp437_to_utf8
+// converts it. Returns the length, or -1 when it does not fit.
+int cp437_to_utf16(const char* text, char16_t* out, int capacity);

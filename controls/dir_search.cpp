@@ -1,18 +1,11 @@
+// The search's rules: patterns, the 8.3 form, the order of the names. The
+// folder is listed by each system's own file (dir_search_posix.cpp,
+// dir_search_windows.cpp).
 #include <varn/controls/dir_search.h>
 
-#include <varn/console/cp437.h>
+#include "controls/dir_search_listing.h"
 
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-// Names and patterns are compared in the 11 cells of the MS-DOS directory
-// form: 8 for the base, 3 for the extension, each part padded with blanks.
-constexpr int BASE_CELLS = 8;
-constexpr int EXT_CELLS = 3;
-constexpr int NAME_CELLS = BASE_CELLS + EXT_CELLS;
 
 // The lower-case form of every code page 437 byte: the ASCII letters and the
 // accented capitals that have a small letter in the code page.
@@ -54,15 +47,6 @@ static const unsigned char* spread_pattern_part(const unsigned char* text, unsig
         cells[filled++] = ' ';
     return text;
 }
-
-// A pattern as the search compares it: the cells that are not '?', each at
-// its place and in its lower-case form, so that a name is looked at only
-// where the pattern asks something of it ("*.sce": three cells).
-struct Wanted {
-    unsigned char place[NAME_CELLS];
-    unsigned char lower[NAME_CELLS];
-    int count;
-};
 
 static void spread_pattern(const char* pattern, Wanted* wanted)
 {
@@ -132,27 +116,11 @@ static bool spread_name(const char* name, unsigned char cells[NAME_CELLS], bool*
     return answer(true, seen, high);
 }
 
-// Spreads a name on disk into the 11 cells and points *name at its code
-// page 437 form: the name on disk itself when it is plain ASCII, as most are
-// (spread as it stands, nothing converted), else its conversion from UTF-8
-// into converted. False when it has no such form.
-static bool spread_disk_name(const char* disk_name, unsigned char cells[NAME_CELLS], char converted[13],
-                             const char** name)
+bool search_name_matches(const Wanted* wanted, const char* name, bool* high)
 {
-    bool high;
-    bool spread = spread_name(disk_name, cells, &high);
-    if (!high) {
-        *name = disk_name;
-        return spread;
-    }
-    if (utf8_to_cp437(disk_name, converted, 13) < 0)
+    unsigned char cells[NAME_CELLS];
+    if (!spread_name(name, cells, high))
         return false;
-    *name = converted;
-    return spread_name(converted, cells, &high);
-}
-
-static bool cells_match(const Wanted* wanted, const unsigned char cells[NAME_CELLS])
-{
     for (int i = 0; i < wanted->count; ++i) {
         if (fold.lower[cells[wanted->place[i]]] != wanted->lower[i])
             return false;
@@ -177,16 +145,12 @@ static int compare_names(const char* a, const char* b)
     return std::strcmp(a, b);
 }
 
-// Whether the names held are full and this one comes after all of them.
-static bool beyond_limit(const FindRecord* record, const char* name)
+bool search_beyond_limit(const FindRecord* record, const char* name)
 {
     return record->count == FIND_LIMIT && compare_names(name, record->names[FIND_LIMIT - 1]) >= 0;
 }
 
-// Puts a name (at most 12 bytes) at its place among those held, NUL-padded,
-// dropping the last one when the record is full (or the name itself, when it
-// would come last).
-static void keep_in_order(FindRecord* record, const char* name)
+void search_keep_in_order(FindRecord* record, const char* name)
 {
     int low = 0;
     int high = record->count;
@@ -210,16 +174,6 @@ static void keep_in_order(FindRecord* record, const char* name)
         ++record->count;
 }
 
-// A link, or an entry of a file system that gives no type, is looked at
-// through stat: it counts when it is, or leads to, a regular file.
-static bool is_regular_file(int directory, const dirent* entry)
-{
-    if (entry->d_type == DT_REG)
-        return true;
-    struct stat status;
-    return fstatat(directory, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
-}
-
 // The error of the last directory that could not be read, 0 when it could.
 static int folder_error;
 
@@ -234,27 +188,9 @@ int find_first(const char* pattern, int attributes, FindRecord* record)
     std::memset(record, 0, sizeof *record);
     Wanted wanted;
     spread_pattern(pattern, &wanted);
-    DIR* directory = opendir(".");
-    folder_error = directory == nullptr ? errno : 0;
-    if (directory == nullptr)
+    folder_error = search_list_folder(&wanted, record);
+    if (folder_error != 0)
         return FIND_NO_MATCH;
-    // One pass over the directory, which may hold a million names: the
-    // cheap tests come first, a name is compared with those kept only when
-    // it matches, and stat is called only for one that would be kept.
-    while (const dirent* entry = readdir(directory)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-            continue;
-        unsigned char cells[NAME_CELLS];
-        char converted[13];
-        const char* name;
-        if (!spread_disk_name(entry->d_name, cells, converted, &name) || !cells_match(&wanted, cells) ||
-            beyond_limit(record, name) || !is_regular_file(dirfd(directory), entry))
-            continue;
-        keep_in_order(record, name);
-    }
-    closedir(directory);
     return find_next(record) == 0 ? 0 : FIND_NO_MATCH;
 }
 

@@ -31,12 +31,12 @@ struct FindRecord {
 // case. Only ordinary files are found: regular files and links to them, no
 // directories, no dot-files; attributes is the MS-DOS search mask, and its
 // only value here is 0, which asks for just that.
-// A name is found only when it converts from the UTF-8 on disk to code page
-// 437, holds no control byte there (0x01-0x1F, 0x7F: U+263A is 0x01) and has
-// the 8.3 form: a base of 1-8 characters and, after at most one dot, an
-// extension of 1-3. It keeps its case, and converted back it is the name on
-// disk byte for byte. Names come sorted regardless
-// of case, then by their bytes.
+// A name is found only when it converts from the UTF-8 on disk (on Windows
+// the UTF-16 of its long name) to code page 437, holds no control byte there
+// (0x01-0x1F, 0x7F: U+263A is 0x01) and has the 8.3 form: a base of 1-8
+// characters and, after at most one dot, an extension of 1-3. It keeps its
+// case, and converted back it is the name on disk character for character.
+// Names come sorted regardless of case, then by their bytes.
 // Returns 0 with the first name in record->name, or FIND_NO_MATCH when none
 // matches or the directory cannot be read.
 int find_first(const char* pattern, int attributes, FindRecord* record);
@@ -47,5 +47,6 @@ int find_next(FindRecord* record);
 
 // Why the last find_first could not read the current directory: the
 // system's error number (EACCES for a folder that may be entered but not
-// listed), or 0 when it could read it.
+// listed; on Windows the errno value nearest to the system's own error), or
+// 0 when it could read it.
 int find_folder_error();

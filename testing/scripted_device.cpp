@@ -6,7 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 ScriptedDevice scripted;
 
@@ -101,10 +105,23 @@ void device_child_started(int child)
     scripted_child = child;
 }
 
+// Sleeps until the child has ended (or, on POSIX, stopped), leaving its
+// status for the program start to collect.
 bool device_wait_child()
 {
+#ifdef _WIN32
+    // A child that cannot be opened is looked at again after a pause.
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(scripted_child));
+    if (process == nullptr) {
+        Sleep(10);
+    } else {
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+    }
+#else
     siginfo_t info;
     waitid(P_PID, static_cast<id_t>(scripted_child), &info, WEXITED | WSTOPPED | WNOWAIT);
+#endif
     return false;
 }
 

@@ -221,3 +221,60 @@ TEST(Cp437, UpperHalfRoundTripsThroughUtf8)
     ASSERT_EQ(utf8_to_cp437(utf8, back, sizeof back), 128);
     EXPECT_EQ(std::string(back), std::string(text));
 }
+
+TEST(Cp437, Utf16ToCp437)
+{
+    struct Case {
+        const char16_t* text;
+        int capacity;
+        int result;
+        const char* expected;  // when result >= 0
+    };
+    const Case cases[] = {
+        {u"GAME.SCE", 13, 8, "GAME.SCE"},
+        {u"caf\u00e9.MAP", 13, 8, "caf\x82.MAP"},
+        {u"\u2554\u2550\u2557", 4, 3, "\xc9\xcd\xbb"},
+        {u"", 1, 0, ""},
+        {u"abc", 3, -1, nullptr},      // no room for the NUL
+        {u"", 0, -1, nullptr},
+        {u"\u20ac.MAP", 13, -1, nullptr},  // the euro sign has no byte
+        {u"a\u0009b", 13, -1, nullptr},     // nor have controls
+        {u"\U0001F600", 13, -1, nullptr},   // a surrogate pair
+        {u"a\xd800" "b", 13, -1, nullptr},  // a lone surrogate
+    };
+    for (const Case& c : cases) {
+        char out[16];
+        int result = utf16_to_cp437(c.text, out, c.capacity);
+        EXPECT_EQ(result, c.result) << "case " << &c - cases;
+        if (c.result >= 0 && result >= 0) {
+            EXPECT_EQ(std::string(out), std::string(c.expected)) << "case " << &c - cases;
+        }
+    }
+}
+
+TEST(Cp437, Cp437ToUtf16)
+{
+    struct Case {
+        const char* text;
+        int capacity;
+        int result;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"GAME.SCE", 9, 8, u"GAME.SCE"},
+        {"caf\x82", 5, 4, u"caf\u00e9"},
+        {"caf\x82", 4, -1, nullptr},
+        {"\x01\x7f", 3, 2, u"\x01\x7f"},  // controls and DEL pass through
+        {"\xff", 2, 1, u"\u00a0"},
+        {"", 1, 0, u""},
+        {"", 0, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        char16_t out[16];
+        int result = cp437_to_utf16(c.text, out, c.capacity);
+        EXPECT_EQ(result, c.result) << "case " << &c - cases;
+        if (c.result >= 0 && result >= 0) {
+            EXPECT_EQ(std::u16string(out), std::u16string(c.expected)) << "case " << &c - cases;
+        }
+    }
+}

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 // Every name a search delivers, in order, and what find_first returned.
 struct Found {
@@ -36,7 +38,12 @@ struct SearchCase {
     std::vector<std::string> expected; // code page 437, in order
 };
 
+// Windows keeps one name of those that differ only in case, and holds no
+// symbolic link, control character or byte that is not UTF-8 in a name
+// made here: those cases are POSIX's, and Windows has its own of the same
+// rules.
 static const SearchCase search_cases[] = {
+#ifndef _WIN32
     {"letters match regardless of case and names keep theirs",
      {"FOO.SCE", "foo.sce", "Foo.Sce", "bar.scx", "sce", "ab.sc"},
      "*.sce",
@@ -45,20 +52,42 @@ static const SearchCase search_cases[] = {
      {"FOO.SCE", "foo.sce", "Foo.Sce", "bar.scx"},
      "*.SCE",
      {"FOO.SCE", "Foo.Sce", "foo.sce"}},
-    {"no directories, no dot-files",
-     {"d.sce/", ".hidden.sce", ".sce", "real.sce"},
-     "*.sce",
-     {"real.sce"}},
     {"a link counts when it leads to a regular file",
      {"target.map", "d/", "link.sce->target.map", "dead.sce->missing.map", "dirlink.sce->d"},
      "*.sce",
      {"link.sce"}},
+#else
+    {"letters match regardless of case and names keep theirs",
+     {"FOO.SCE", "bar.Sce", "Baz.sCe", "bar.scx", "sce", "ab.sc"},
+     "*.sce",
+     {"bar.Sce", "Baz.sCe", "FOO.SCE"}},
+    {"an upper-case pattern finds the same",
+     {"FOO.SCE", "bar.Sce", "Baz.sCe", "bar.scx"},
+     "*.SCE",
+     {"bar.Sce", "Baz.sCe", "FOO.SCE"}},
+    {"characters beyond the code page, beyond UTF-16's one unit too, are skipped",
+     {"\u20ac.sce", "a\U0001F600.sce", "\u0100.sce", "ok.sce"},
+     "*.sce",
+     {"ok.sce"}},
+#endif
+    {"no directories, no dot-files",
+     {"d.sce/", ".hidden.sce", ".sce", "real.sce"},
+     "*.sce",
+     {"real.sce"}},
     {"only names of the 8.3 form",
-     {"eightchr.sce", "ninechars.sce", "a.b.sce", "long.scee", "trail.", "x.sc", "noext"},
+     {"eightchr.sce", "ninechars.sce", "a.b.sce", "long.scee", "x.sc", "noext",
+#ifndef _WIN32
+      "trail.",  // Windows drops a name's trailing dot
+#endif
+     },
      "*.*",
      {"eightchr.sce", "noext", "x.sc"}},
     {"names convert to code page 437 or are skipped",
-     {"café.sce", "éééééééé.sce", "ééééééééé.sce", "日本.sce", "tab\t.sce", "\xff.sce"},
+     {"café.sce", "éééééééé.sce", "ééééééééé.sce", "日本.sce",
+#ifndef _WIN32
+      "tab\t.sce", "\xff.sce",
+#endif
+     },
      "*.sce",
      {"caf\x82.sce", "\x82\x82\x82\x82\x82\x82\x82\x82.sce"}},
     {"no name whose code page 437 form holds a control byte (0x01-0x1F, 0x7F), a blank is none",
@@ -81,10 +110,17 @@ static const SearchCase search_cases[] = {
      {"abc.sce", "abcd.sce", "b.sce"},
      "a*z.sce",
      {"abc.sce", "abcd.sce"}},
+#ifndef _WIN32
     {"sorted regardless of case, then by bytes",
      {"b.sce", "A.sce", "a.sce", "B.SCE", "_x.sce", "a_b.sce", "aab.sce"},
      "*.sce",
      {"_x.sce", "A.sce", "a.sce", "a_b.sce", "aab.sce", "B.SCE", "b.sce"}},
+#else
+    {"sorted regardless of case",
+     {"b.sce", "A.sce", "C.SCE", "_x.sce", "a_b.sce", "aab.sce"},
+     "*.sce",
+     {"_x.sce", "A.sce", "a_b.sce", "aab.sce", "b.sce", "C.SCE"}},
+#endif
     {"no match",
      {"a.map", "sce/"},
      "*.sce",
@@ -176,6 +212,9 @@ TEST_F(InFixtureDir, ServesTheFirstFiftyInOrder)
     EXPECT_EQ(find_next(&record), FIND_NO_MORE);
 }
 
+// A folder that may be entered but not listed is made with POSIX modes;
+// Wine keeps no access control of its own to make one with.
+#ifndef _WIN32
 TEST_F(InFixtureDir, UnreadableDirectoryHasNoMatch)
 {
     // Searchable but not readable, and searched as an ordinary user, since
@@ -199,3 +238,4 @@ TEST_F(InFixtureDir, UnreadableDirectoryHasNoMatch)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+#endif

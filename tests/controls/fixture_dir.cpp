@@ -1,28 +1,39 @@
 #include "tests/controls/fixture_dir.h"
 
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+fs::path make_temporary_directory(const std::string& prefix)
+{
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / (prefix + "." + std::to_string(random()));
+        if (fs::create_directory(candidate))
+            return candidate;
+    }
+    throw std::runtime_error("no new temporary directory for " + prefix);
+}
+
+fs::path disk_path(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
 
 void InFixtureDir::SetUp()
 {
-    char current[PATH_MAX];
-    ASSERT_NE(getcwd(current, sizeof current), nullptr);
-    previous = current;
-    std::string pattern = std::filesystem::temp_directory_path() / "picker_fixture.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    path = pattern;
-    ASSERT_EQ(chdir(path.c_str()), 0);
+    previous = fs::current_path().string();
+    path = make_temporary_directory("picker_fixture").string();
+    fs::current_path(path);
 }
 
 void InFixtureDir::TearDown()
 {
-    ASSERT_EQ(chdir(previous.c_str()), 0);
+    fs::current_path(previous);
     if (!path.empty())
-        std::filesystem::remove_all(path);
+        fs::remove_all(path);
 }
 
 void make_entries(const std::vector<std::string>& entries)
@@ -30,20 +41,22 @@ void make_entries(const std::vector<std::string>& entries)
     for (const std::string& entry : entries) {
         size_t arrow = entry.find("->");
         if (arrow != std::string::npos) {
-            ASSERT_EQ(symlink(entry.substr(arrow + 2).c_str(), entry.substr(0, arrow).c_str()), 0)
-                << entry;
+            fs::create_symlink(disk_path(entry.substr(arrow + 2)), disk_path(entry.substr(0, arrow)));
         } else if (entry.back() == '/') {
-            ASSERT_EQ(mkdir(entry.substr(0, entry.size() - 1).c_str(), 0700), 0) << entry;
+            ASSERT_TRUE(fs::create_directory(disk_path(entry.substr(0, entry.size() - 1)))) << entry;
         } else {
-            int fd = open(entry.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
-            ASSERT_GE(fd, 0) << entry;
-            close(fd);
+            // A new file: a name already there is a mistake of the test's
+            // (on Windows, one that differs from another only in case).
+            fs::path file = disk_path(entry);
+            ASSERT_FALSE(fs::exists(fs::symlink_status(file))) << entry;
+            std::ofstream out(file);
+            ASSERT_TRUE(out.good()) << entry;
         }
     }
 }
 
 void enter_subdirectory(const std::string& name)
 {
-    ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
-    ASSERT_EQ(chdir(name.c_str()), 0);
+    ASSERT_TRUE(fs::create_directory(disk_path(name)));
+    fs::current_path(disk_path(name));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ protected:
     std::string path;      // the fixture directory
     std::string previous;  // the current directory before the test
 };
+
+// Makes a new, empty directory of a name of its own, prefix and a random
+// number, in the system's temporary directory, and returns its path.
+std::filesystem::path make_temporary_directory(const std::string& prefix);
+
+// A name as the tests write it, in UTF-8, as the file system's path (UTF-16
+// on Windows; the bytes as they are on POSIX).
+std::filesystem::path disk_path(const std::string& name);
 
 // Makes entries in the current directory, each written as "name" for an
 // empty regular file, "name/" for a directory, "name->target" for a

@@ -8,21 +8,23 @@
 #include <varn/console/console.h>
 #include <varn/controls/file_picker.h>
 #include <varn/testing/window_fixture.h>
+#include "tests/controls/fixture_dir.h"
 #include "tests/launcher/program_recorder.h"
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -235,32 +237,20 @@ void expect_calls(const std::vector<Start>& expected)
 }
 
 // Each test in a fresh temporary directory, made the current one.
-class Launcher : public ::testing::Test {
+class Launcher : public InFixtureDir {
 protected:
     void SetUp() override
     {
-        char current[PATH_MAX];
-        ASSERT_NE(getcwd(current, sizeof current), nullptr);
-        previous = current;
-        std::string pattern = fs::temp_directory_path() / "launcher_fixture.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        path = pattern;
-        ASSERT_EQ(chdir(path.c_str()), 0);
+        InFixtureDir::SetUp();
         fresh_launcher();
-    }
-
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(previous.c_str()), 0);
-        fs::remove_all(path);
     }
 
     // A subdirectory holding names, made the current one for one case.
     void enter_case(const std::string& name, const std::vector<std::string>& names)
     {
-        ASSERT_EQ(chdir(path.c_str()), 0);
+        fs::current_path(path);
         fs::create_directory(name);
-        ASSERT_EQ(chdir(name.c_str()), 0);
+        fs::current_path(name);
         make_files(names);
         fresh_launcher();
     }
@@ -275,9 +265,6 @@ protected:
             recorder.results[i] = results[i];
         return run_menu(script);
     }
-
-    std::string path;
-    std::string previous;
 };
 
 // ---------------------------------------------------------------------------
@@ -520,6 +507,9 @@ TEST_F(Launcher, NoScenarioAsksForTheDiskAndStartsNothing)
                   "scenario prompt after two keys");
 }
 
+// The folder is made unreadable with POSIX modes; Wine keeps no access
+// control of its own to make one with.
+#ifndef _WIN32
 TEST_F(Launcher, AFolderThatCannotBeReadIsNamedUnderTheDiskPrompt)
 {
     // A folder that may be entered but not listed (write and search only:
@@ -539,6 +529,7 @@ TEST_F(Launcher, AFolderThatCannotBeReadIsNamedUnderTheDiskPrompt)
     put(expected, 10, 10, "THE FOLDER CANNOT BE READ: Permission denied", 0x1F);
     expect_screen(ScreenBuffer, expected, "scenario prompt in a folder that cannot be read");
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // The cursor on each screen's focus

@@ -5,6 +5,7 @@
 // child, where the exact argv, the environment or the signals matter.
 #include <varn/launcher/run_program.h>
 #include <varn/testing/scripted_device.h>
+#include "tests/launcher/child_report.h"
 
 #include <gtest/gtest.h>
 
@@ -179,13 +180,7 @@ protected:
     // The report's lines that start with key and a blank, without them.
     std::vector<std::string> reported(const std::string& key) const
     {
-        std::vector<std::string> values;
-        std::istringstream lines(read_text(dir / "report"));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.compare(0, key.size() + 1, key + " ") == 0)
-                values.push_back(line.substr(key.size() + 1));
-        }
-        return values;
+        return report_values(dir / "report", key);
     }
 };
 
