@@ -1,0 +1,154 @@
+// The Windows build of the launcher and the demo package on a real Windows
+// console: Wine's, drawn into tmux. Each test starts the launcher under the
+// console witness (console_witness.cpp), which says once it has ended
+// whether the console came back as it was given: its modes, its cursor,
+// and the witness's own screen buffer the active one.
+#define STAND_IN ""
+#define MISBEHAVING_CHILD ""
+#include "tests/terminal/launcher_session.h"
+
+#include <cstdlib>
+
+#ifndef WINDOWS_BUILD
+#error "WINDOWS_BUILD names the Windows build's folder"
+#endif
+
+static const std::string WINDOWS = WINDOWS_BUILD;
+
+struct WindowsConsole : LauncherSession {
+    // A copy of the Windows demo package, with the launcher and the witness
+    // beside its programs; the programs in missing left out.
+    void make_windows_package(const std::vector<std::string>& missing = {})
+    {
+        dir = temporary_folder();
+        ASSERT_FALSE(dir.empty());
+        shell_output("cp -R " + WINDOWS + "/demo-package/. " + dir + " && cp " + WINDOWS + "/varn-launcher.exe " +
+                     WINDOWS + "/tests/terminal/console_witness.exe " + dir);
+        for (const std::string& program : missing)
+            shell_output("rm " + dir + "/" + program);
+    }
+
+    // Starts the witness on the launcher in a pane of columns x rows, in
+    // the Windows build's own Wine prefix.
+    void start_windows(int columns = 80, int rows = 25)
+    {
+        std::string command = "WINEPREFIX=" + WINDOWS + "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "
+                              "wine console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
+        ASSERT_TRUE(tmux_start(&session, columns, rows, command, dir));
+        // Wine's first start in a prefix makes it: slow.
+        ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME", 60000)) << tmux_capture(&session);
+        ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
+    }
+
+    // The witness's verdict once the launcher has ended with status.
+    void expect_console_given_back(const std::string& status)
+    {
+        // The witness ends with 0 whatever the launcher's status.
+        ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0", 20000)) << tmux_capture(&session);
+        EXPECT_NE(tmux_capture(&session).find("WITNESS status " + status + " modes same buffer own"), std::string::npos)
+            << tmux_capture(&session);
+    }
+
+    void TearDown() override
+    {
+        end_session();
+        // Wine's server outlives its programs for a moment: ended now, so
+        // that the test leaves nothing running.
+        shell_output("WINEPREFIX=" + WINDOWS + "/wine-prefix wineserver -k 2>/dev/null");
+    }
+};
+
+TEST_F(WindowsConsole, TitleScreenPickerGameAndBack)
+{
+    make_windows_package();
+    start_windows();
+    title_screen = settled_screen();
+    check_title_screen();
+
+    tmux_send_keys(&session, "Down");
+    ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
+    std::string menu = settled_screen();
+    tmux_send_keys(&session, "Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "SELECT SCENARIO")) << tmux_capture(&session);
+    // The names as the folder has them, in order regardless of case.
+    std::string picker = tmux_capture(&session);
+    size_t march = picker.find("March.Sce");
+    size_t river = picker.find("RIVER.SCE");
+    size_t siege = picker.find("siege.sce");
+    ASSERT_NE(march, std::string::npos) << picker;
+    EXPECT_LT(march, river);
+    EXPECT_LT(river, siege);
+    EXPECT_EQ(picker.find("plains.map"), std::string::npos);
+
+    tmux_send_keys(&session, "Down Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "STARTED WITH 2 ARGUMENTS: s RIVER.SCE")) << tmux_capture(&session);
+    tmux_send_keys(&session, "Escape");
+    ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);
+    ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
+    // Every cell painted again after the game.
+    EXPECT_EQ(visible_screen(settled_screen()), visible_screen(menu));
+
+    tmux_send_keys(&session, "Down Down Down Enter");
+    expect_console_given_back("0");
+}
+
+// The rows and columns of a captured screen from (column, row), 80 x 25.
+static std::vector<std::vector<ShownCell>> screen_at(const std::string& captured, int column, int row)
+{
+    std::vector<std::vector<ShownCell>> rows;
+    auto all = parse_screen(captured);
+    for (int r = row; r < row + 25 && r < static_cast<int>(all.size()); ++r) {
+        all[r].resize(column + 80, ShownCell{" ", -1, -1, false, false});
+        rows.emplace_back(all[r].begin() + column, all[r].begin() + column + 80);
+    }
+    return rows;
+}
+
+TEST_F(WindowsConsole, CentredInALargerConsoleANoticeWhenTooSmall)
+{
+    make_windows_package();
+    start_windows(100, 31);
+    auto rows = screen_at(settled_screen(), 10, 3);
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0][5].glyph, "║");
+    EXPECT_EQ(rows[8][24].glyph, "┌");
+    EXPECT_TRUE(bar_on_entry(rows, 0));
+
+    tmux_resize(&session, 70, 20);
+    ASSERT_TRUE(tmux_wait_for(&session, "Enlarge the window.")) << tmux_capture(&session);
+    // Large enough again: the screen comes back whole.
+    tmux_resize(&session, 80, 25);
+    ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down");
+    ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
+    title_screen = settled_screen();
+    rows = parse_screen(title_screen);
+    EXPECT_EQ(rows[0][5].glyph, "║");
+
+    tmux_send_keys(&session, "Down Down Down Enter");
+    expect_console_given_back("0");
+}
+
+TEST_F(WindowsConsole, MissingProgramScreenThenTheMenu)
+{
+    make_windows_package({"varn.exe"});
+    start_windows();
+    tmux_send_keys(&session, "Down Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "SELECT SCENARIO")) << tmux_capture(&session);
+    tmux_send_keys(&session, "Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "UNABLE TO FIND OR LOAD PROGRAM")) << tmux_capture(&session);
+    tmux_send_keys(&session, "x");
+    ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Down Down Enter");
+    expect_console_given_back("0");
+}
+
+// Ctrl-C and Ctrl-Break end the launcher as an interrupt does on POSIX,
+// the console given back; during a game they are the game's.
+TEST_F(WindowsConsole, InterruptEndsTheLauncherWithTheConsoleBack)
+{
+    make_windows_package();
+    start_windows();
+    tmux_send_keys(&session, "C-c");
+    expect_console_given_back("130");
+}
