@@ -168,6 +168,9 @@ void device_open()
     child_running = false;
     con.repeats_left = 0;
     con.window_rows = con.window_columns = 0;
+    // Ctrl-C ignored by a parent's choice, inherited, would never reach the
+    // handler: processed again, for the program and the children it starts.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     con.open = true;
     take_console();
