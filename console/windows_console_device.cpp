@@ -70,7 +70,7 @@ static const char* program_name()
 // child, sharing it, has its own); the window closed, or the session's end,
 // ends it always, a child too. The main thread does the ending, asleep in
 // device_key or device_wait_child or at its next look for a key; a closing
-// console waits for it, since the process ends when this returns.
+// console waits for it a while, since the process ends when this returns.
 static BOOL WINAPI on_console_event(DWORD event)
 {
     bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -84,8 +84,9 @@ static BOOL WINAPI on_console_event(DWORD event)
     if (interrupt && !first)
         end_as_asked(ending_status);
     SetEvent(wake_event);
-    if (!interrupt)
-        WaitForSingleObject(given_back_event, CLOSE_GRACE_MS);
+    // A main thread that does not get to it in time is not waited for.
+    if (!interrupt && WaitForSingleObject(given_back_event, CLOSE_GRACE_MS) == WAIT_TIMEOUT)
+        end_as_asked(status);
     return TRUE;
 }
 
