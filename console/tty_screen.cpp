@@ -11,6 +11,7 @@
 #include <varn/console/colours.h>
 #include <varn/console/cp437.h>
 #include <varn/console/device.h>
+#include <varn/console/small_notice.h>
 #include <varn/console/tty.h>
 
 #include <climits>
@@ -298,57 +299,26 @@ static void send_row(int row, bool all)
 
 // ---------------------------------------------------------------- layout
 
-constexpr int NOTICE_SIZE = 128;
-constexpr int NOTICE_LINES = 64;
-
-// The notice shown instead of the screen in a terminal too small for it:
-// what the terminal has and what is needed, wrapped at blanks and centred.
+// The notice shown instead of the screen in a terminal too small for it.
 // The cursor stands on its first letter.
 static void draw_notice()
 {
+    static SmallNotice notice;
     wchar_t times = locale_has(L'\u00D7') ? L'\u00D7' : L'x';
-    wchar_t text[NOTICE_SIZE];
-    std::swprintf(text, NOTICE_SIZE, L"This terminal is %d %lc %d; VARN needs at least %d %lc %d. Enlarge the window.",
-                  tty.term_columns, static_cast<wint_t>(times), tty.term_rows, SCREEN_COLUMNS,
-                  static_cast<wint_t>(times), SCREEN_ROWS);
-    int length = static_cast<int>(std::wcslen(text));
-    int width = tty.term_columns;
-    int starts[NOTICE_LINES];
-    int lengths[NOTICE_LINES];
-    int line_count = 0;
-    for (int at = 0; at < length && line_count < NOTICE_LINES;) {
-        while (at < length && text[at] == L' ')
-            ++at;
-        if (at == length)
-            break;
-        // As many words as fit; a word longer than the line is cut.
-        int end = at + width < length ? at + width : length;
-        if (end < length) {
-            int blank = end;
-            while (blank > at && text[blank] != L' ')
-                --blank;
-            if (blank > at)
-                end = blank;
-        }
-        starts[line_count] = at;
-        lengths[line_count] = end - at;
-        ++line_count;
-        at = end;
-    }
-    int top = tty.term_rows > line_count ? (tty.term_rows - line_count) / 2 : 0;
-    for (int line = 0; line < line_count && top + line < tty.term_rows; ++line) {
-        move_to(top + line, (width - lengths[line]) / 2);
-        for (int i = 0; i < lengths[line]; ++i) {
+    lay_out_small_notice(tty.term_columns, tty.term_rows, times, &notice);
+    for (int line = 0; line < notice.line_count && notice.top + line < tty.term_rows; ++line) {
+        move_to(notice.top + line, notice.indents[line]);
+        for (int i = 0; i < notice.lengths[line]; ++i) {
             char bytes[MB_LEN_MAX];
             std::mbstate_t state{};
-            size_t size = std::wcrtomb(bytes, text[starts[line] + i], &state);
+            size_t size = std::wcrtomb(bytes, notice.text[notice.starts[line] + i], &state);
             if (size != static_cast<size_t>(-1))
                 put_bytes(bytes, static_cast<int>(size));
         }
         terminal.column = -1;
     }
-    if (line_count > 0)
-        move_to(top, (width - lengths[0]) / 2);
+    if (notice.line_count > 0)
+        move_to(notice.top, notice.indents[0]);
 }
 
 void lay_out()
