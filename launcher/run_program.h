@@ -51,10 +51,10 @@ int find_program(const char* name, char* path, int capacity);
 //
 // Returns -1 when the program is not found or fails to start (not
 // executable, a format the system does not run, no memory, a name or argument
-// longer than the system takes); a program that fails to start is not looked for further along PATH.
-// Otherwise how the child ended. POSIX: its exit code 0-255 when it ended by
-// itself, 256 + N when signal N killed it. Windows: its exit code as the
-// process gave it, all 32 bits read as an int, so that a crash's status
-// (0xC0000005) comes back negative, and a program that exits with -1 cannot
-// be told from one that did not start.
+// longer than the system takes); a program that fails to start is not
+// looked for further along PATH. Otherwise how the child ended, never
+// negative. POSIX: its exit code 0-255 when it ended by itself, 256 + N
+// when signal N killed it. Windows: its exit code as the process gave it,
+// with the top bit cleared, so that a crash's status (0xC0000005 comes back
+// as 0x40000005) or an exit with -1 is never taken for a failure to start.
 int run_program(const char* name, const char* arg1 = nullptr, const char* arg2 = nullptr);

@@ -248,8 +248,10 @@ int run_program(const char* name, const char* arg1, const char* arg2)
         while ((state = WaitForSingleObject(process.hProcess, 0)) == WAIT_TIMEOUT)
             device_wait_child();
         DWORD code;
+        // A status with the top bit set (a crash, an exit with -1) would
+        // read as negative: a failure to start.
         if (state == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &code))
-            result = static_cast<int>(code);
+            result = static_cast<int>(code & 0x7FFFFFFFu);
         CloseHandle(process.hProcess);
     }
     console_reclaim();

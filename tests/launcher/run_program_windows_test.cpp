@@ -210,8 +210,8 @@ TEST_F(ProgramStart, RunsTheProgramFoundAndReportsHowItEnded)
         {"exit code 3", {"varn.exe"}, {}, "", "3", 3, "varn.exe", 1},
         {"exit code 255", {"varn.exe"}, {}, "", "255", 255, "varn.exe", 1},
         {"exit codes past a byte as they are", {"varn.exe"}, {}, "", "70000", 70000, "varn.exe", 1},
-        {"a crash's status, all 32 bits", {"varn.exe"}, {}, "", "0xC0000005",
-         static_cast<int>(0xC0000005u), "varn.exe", 1},
+        {"a crash's status, its top bit cleared", {"varn.exe"}, {}, "", "0xC0000005", 0x40000005, "varn.exe", 1},
+        {"an exit with -1 is no failure to start", {"varn.exe"}, {}, "", "0xFFFFFFFF", 0x7FFFFFFF, "varn.exe", 1},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.what);

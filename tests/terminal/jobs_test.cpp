@@ -182,7 +182,13 @@ TEST_F(JobSession, KilledWhileStoppedWithAChildTheJobEndsAsOne)
     tmux_send_keys(&session, "C-z");
     ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << tmux_capture(&session);
     shell_output("kill -TERM " + pid + "; kill -CONT " + pid);
-    EXPECT_TRUE(poll_until([&] { return shell_output("ps -o stat= -p " + pid).substr(0, 1) == "Z"; }, 3000))
+    // Ended: a zombie until the shell reaps it, or already reaped.
+    EXPECT_TRUE(poll_until(
+        [&] {
+            std::string state = shell_output("ps -o stat= -p " + pid);
+            return state.empty() || state[0] == 'Z';
+        },
+        3000))
         << shell_output("ps -o stat= -p " + pid);
     EXPECT_TRUE(launcher_gone(child, 3000)) << shell_output("ps -o stat= -p " + child);
     tmux_send_keys(&session, "Enter");
