@@ -12,6 +12,9 @@
 #ifndef WINDOWS_BUILD
 #error "WINDOWS_BUILD names the Windows build's folder"
 #endif
+#ifndef TERMINAL_LAUNCHER
+#error "TERMINAL_LAUNCHER names the launcher built for the terminal"
+#endif
 
 static const std::string WINDOWS = WINDOWS_BUILD;
 
@@ -66,12 +69,43 @@ struct WindowsConsole : LauncherSession {
     }
 };
 
+// What a player sees of a captured screen, with black and light grey read
+// as the terminal's own colours, which Wine's console shows them as.
+static std::string seen(const std::string& captured)
+{
+    std::string text;
+    for (auto row : parse_screen(captured)) {
+        row.resize(80, ShownCell{" ", -1, -1, false, false});
+        for (const ShownCell& cell : row) {
+            int background = cell.background == 0 ? -1 : cell.background;
+            int foreground = cell.foreground == 7 ? -1 : cell.foreground;
+            bool blank = cell.glyph == " " || cell.glyph.empty();
+            text += (blank ? " " : cell.glyph) + "/" + std::to_string(background);
+            if (!blank)
+                text += "," + std::to_string(foreground);
+            text += " ";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 TEST_F(WindowsConsole, TitleScreenPickerGameAndBack)
 {
+    // The title screen as the launcher shows it in a terminal, the same
+    // tmux, cell by cell.
+    TmuxSession terminal;
+    ASSERT_TRUE(tmux_start(&terminal, 80, 25, TERMINAL_LAUNCHER "; sleep 60", WINDOWS + "/demo-package"));
+    ASSERT_TRUE(tmux_wait_for(&terminal, "Written and designed")) << tmux_capture(&terminal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string terminal_title = tmux_capture(&terminal, true);
+    tmux_stop(&terminal);
+
     make_windows_package();
     start_windows();
     title_screen = settled_screen();
     check_title_screen();
+    EXPECT_EQ(seen(title_screen), seen(terminal_title));
 
     tmux_send_keys(&session, "Down");
     ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
