@@ -198,3 +198,35 @@ TEST_F(WindowsConsole, InterruptEndsTheLauncherWithTheConsoleBack)
     tmux_send_keys(&session, "C-c");
     expect_console_given_back("130");
 }
+
+// Keys typed ahead stay in the console's queue for the program they were
+// meant for: the choice, the scenario and a dozen turns of the game, typed
+// at once, reach the launcher and then the game in their order.
+TEST_F(WindowsConsole, KeysTypedAheadReachTheGame)
+{
+    make_windows_package();
+    start_windows();
+    tmux_send_keys(&session, "Down Enter Down Enter" + repeat(" Down", 12));
+    ASSERT_TRUE(tmux_wait_for(&session, "TURN 13", 10000)) << tmux_capture(&session);
+    EXPECT_NE(tmux_capture(&session).find("STARTED WITH 2 ARGUMENTS: s RIVER.SCE"), std::string::npos)
+        << tmux_capture(&session);
+    tmux_send_keys(&session, "Escape");
+    ASSERT_TRUE(wait_bar_on(0)) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Down Down Down Enter");
+    expect_console_given_back("0");
+}
+
+// Without a console on its standard streams the launcher refuses in one
+// line and status 1, touching nothing; --version answers without one. (The
+// C runtime writes its lines in text mode: CR LF.)
+TEST(WindowsStreams, RefusedWithoutAConsoleAnswersVersion)
+{
+    std::string wine = "cd " + WINDOWS + " && WINEPREFIX=" + WINDOWS +
+                       "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine varn-launcher.exe";
+    EXPECT_EQ(shell_output(wine + " < /dev/null 2>&1; echo status $?"),
+              "varn-launcher: standard input is not a console\r\nstatus 1\n");
+    std::string version = shell_output(wine + " --version < /dev/null 2>&1; echo status $?");
+    EXPECT_EQ(version.rfind("varn-launcher ", 0), 0u) << version;
+    EXPECT_NE(version.find("\r\nstatus 0\n"), std::string::npos) << version;
+    shell_output("WINEPREFIX=" + WINDOWS + "/wine-prefix wineserver -k 2>/dev/null");
+}
