@@ -49,6 +49,7 @@ struct WindowsConsole : LauncherSession {
         // Wine's first start in a prefix makes it: slow.
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME", 60000)) << tmux_capture(&session);
         ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
+        title_screen = settled_screen();
     }
 
     // The witness's verdict once the launcher has ended with status.
@@ -103,7 +104,6 @@ TEST_F(WindowsConsole, TitleScreenPickerGameAndBack)
 
     make_windows_package();
     start_windows();
-    title_screen = settled_screen();
     check_title_screen();
     EXPECT_EQ(seen(title_screen), seen(terminal_title));
 
@@ -151,7 +151,7 @@ TEST_F(WindowsConsole, CentredInALargerConsole)
 {
     make_windows_package();
     start_windows(100, 31);
-    auto rows = screen_at(settled_screen(), 10, 3);
+    auto rows = screen_at(title_screen, 10, 3);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows[0][5].glyph, "║");
     EXPECT_EQ(rows[8][24].glyph, "┌");
@@ -197,6 +197,21 @@ TEST_F(WindowsConsole, InterruptEndsTheLauncherWithTheConsoleBack)
     start_windows();
     tmux_send_keys(&session, "C-c");
     expect_console_given_back("130");
+}
+
+// During a game an interrupt is the game's: it ends the game, and the
+// launcher paints its menu back and goes on.
+TEST_F(WindowsConsole, InterruptDuringAGameEndsTheGameOnly)
+{
+    make_windows_package();
+    start_windows();
+    tmux_send_keys(&session, "Down Enter Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "VARN - DEMO GAME")) << tmux_capture(&session);
+    tmux_send_keys(&session, "C-c");
+    ASSERT_TRUE(wait_bar_on(0)) << tmux_capture(&session);
+    EXPECT_EQ(visible_screen(settled_screen()), visible_screen(title_screen));
+    tmux_send_keys(&session, "Down Down Down Down Enter");
+    expect_console_given_back("0");
 }
 
 // Keys typed ahead stay in the console's queue for the program they were
