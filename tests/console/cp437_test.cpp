@@ -2,7 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+
+// Runs a table of conversions (text, capacity, the result, the text
+// expected when the result is a length) through convert, whose output is
+// of Out.
+template <typename Out, typename Case, size_t count, typename Convert>
+void expect_conversions(const Case (&cases)[count], Convert convert)
+{
+    for (const Case& c : cases) {
+        Out out[16];
+        int result = convert(c.text, out, c.capacity);
+        EXPECT_EQ(result, c.result) << "case " << &c - cases;
+        if (c.result >= 0 && result >= 0) {
+            EXPECT_EQ(std::basic_string<Out>(out), std::basic_string<Out>(c.expected)) << "case " << &c - cases;
+        }
+    }
+}
 
 TEST(Cp437, EveryGlyphMapsBackToItsByte)
 {
@@ -169,14 +186,7 @@ TEST(Cp437, Utf8ToCp437)
         {"\xc0\xaf", 13, -1, nullptr},           // overlong
         {"\xed\xa0\x80", 13, -1, nullptr},       // surrogate
     };
-    for (const Case& c : cases) {
-        char out[16];
-        int result = utf8_to_cp437(c.text, out, c.capacity);
-        EXPECT_EQ(result, c.result) << "case " << &c - cases;
-        if (c.result >= 0 && result >= 0) {
-            EXPECT_EQ(std::string(out), std::string(c.expected)) << "case " << &c - cases;
-        }
-    }
+    expect_conversions<char>(cases, utf8_to_cp437);
 }
 
 TEST(Cp437, Cp437ToUtf8)
@@ -198,14 +208,7 @@ TEST(Cp437, Cp437ToUtf8)
         {"", 1, 0, ""},
         {"", 0, -1, nullptr},
     };
-    for (const Case& c : cases) {
-        char out[16];
-        int result = cp437_to_utf8(c.text, out, c.capacity);
-        EXPECT_EQ(result, c.result) << "case " << &c - cases;
-        if (c.result >= 0 && result >= 0) {
-            EXPECT_EQ(std::string(out), std::string(c.expected)) << "case " << &c - cases;
-        }
-    }
+    expect_conversions<char>(cases, cp437_to_utf8);
 }
 
 TEST(Cp437, UpperHalfRoundTripsThroughUtf8)
@@ -242,14 +245,7 @@ TEST(Cp437, Utf16ToCp437)
         {u"\U0001F600", 13, -1, nullptr},   // a surrogate pair
         {u"a\xd800" "b", 13, -1, nullptr},  // a lone surrogate
     };
-    for (const Case& c : cases) {
-        char out[16];
-        int result = utf16_to_cp437(c.text, out, c.capacity);
-        EXPECT_EQ(result, c.result) << "case " << &c - cases;
-        if (c.result >= 0 && result >= 0) {
-            EXPECT_EQ(std::string(out), std::string(c.expected)) << "case " << &c - cases;
-        }
-    }
+    expect_conversions<char>(cases, utf16_to_cp437);
 }
 
 TEST(Cp437, Cp437ToUtf16)
@@ -269,12 +265,5 @@ TEST(Cp437, Cp437ToUtf16)
         {"", 1, 0, u""},
         {"", 0, -1, nullptr},
     };
-    for (const Case& c : cases) {
-        char16_t out[16];
-        int result = cp437_to_utf16(c.text, out, c.capacity);
-        EXPECT_EQ(result, c.result) << "case " << &c - cases;
-        if (c.result >= 0 && result >= 0) {
-            EXPECT_EQ(std::u16string(out), std::u16string(c.expected)) << "case " << &c - cases;
-        }
-    }
+    expect_conversions<char16_t>(cases, cp437_to_utf16);
 }

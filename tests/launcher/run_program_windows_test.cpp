@@ -6,6 +6,7 @@
 #include <varn/testing/scripted_device.h>
 #include "tests/controls/fixture_dir.h"
 #include "tests/launcher/child_report.h"
+#include "tests/launcher/look_up_check.h"
 
 #include <gtest/gtest.h>
 
@@ -152,22 +153,9 @@ TEST_F(ProgramStart, FindsTheFirstFolderThatHoldsTheProgram)
         SCOPED_TRACE(c.what);
         fresh_directory();
         make_entries(c.entries);
-        std::string path_variable = c.path_variable ? c.path_variable : "";
-        std::string expected = c.expected ? c.expected : "";
-        for (std::string* text : {&path_variable, &expected}) {
-            size_t at = text->find("BIN_ABSOLUTE");
-            if (at != std::string::npos)
-                text->replace(at, 12, absolute_bin);
-        }
+        std::string path_variable = with_absolute_bin(c.path_variable, absolute_bin);
         set_variable(L"PATH", c.path_variable ? path_variable.c_str() : nullptr);
-        char path[4096] = "untouched";
-        int found = find_program(c.name, path, sizeof path);
-        if (c.expected == nullptr) {
-            EXPECT_EQ(found, -1);
-        } else {
-            EXPECT_EQ(found, 0);
-            EXPECT_EQ(std::string(path), expected);
-        }
+        expect_found_at(c.name, c.expected, absolute_bin);
     }
 }
 

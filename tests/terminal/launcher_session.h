@@ -124,6 +124,18 @@ struct LauncherSession : ::testing::Test {
 
     std::vector<std::vector<ShownCell>> screen() { return parse_screen(tmux_capture(&session, true)); }
 
+    // Cells in the terminal's own colours read as light grey on black, as
+    // a screen that shows those two as the terminal's own has them.
+    static void read_default_as_black(std::vector<ShownCell>& row)
+    {
+        for (ShownCell& cell : row) {
+            if (cell.background == -1)
+                cell.background = 0;
+            if (cell.foreground == -1)
+                cell.foreground = 7;
+        }
+    }
+
     // The cells of the title screen that show it whole: title art in light
     // red, the menu box white on blue with the bar on the first entry, the
     // credits in bright white and yellow.
@@ -133,10 +145,8 @@ struct LauncherSession : ::testing::Test {
         ASSERT_GE(rows.size(), 25u);
         for (auto& row : rows) {
             row.resize(80, ShownCell{"", -2, -2, false, false});
-            for (ShownCell& cell : row) {
-                if (black_is_default && cell.background == -1)
-                    cell.background = 0;
-            }
+            if (black_is_default)
+                read_default_as_black(row);
         }
         EXPECT_EQ(rows[0][5].glyph, "║");
         EXPECT_EQ(rows[0][5].foreground, 9);
@@ -198,11 +208,16 @@ struct LauncherSession : ::testing::Test {
     // What a player sees of a captured screen, cell by cell: each glyph in
     // its colours and attributes, a blank only by its background (its
     // foreground, bold and blink cannot be seen), rows as wide as the pane.
-    static std::string visible_screen(const std::string& captured, size_t columns = 80)
+    // With black_is_default, the terminal's own colours read as light grey
+    // on black (read_default_as_black).
+    static std::string visible_screen(const std::string& captured, size_t columns = 80,
+                                      bool black_is_default = false)
     {
         std::string text;
         for (auto row : parse_screen(captured)) {
             row.resize(std::max(row.size(), columns), ShownCell{" ", -1, -1, false, false});
+            if (black_is_default)
+                read_default_as_black(row);
             for (const ShownCell& cell : row) {
                 bool blank = (cell.glyph == " " || cell.glyph.empty()) && !cell.reverse;
                 text += (cell.glyph.empty() ? " " : cell.glyph) + "/" + std::to_string(cell.background);

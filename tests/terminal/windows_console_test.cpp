@@ -17,6 +17,17 @@
 #endif
 
 static const std::string WINDOWS = WINDOWS_BUILD;
+// Wine as the tests run it: the Windows build's own prefix, quiet, with no
+// Mono or Gecko installer.
+static const std::string WINE = "WINEPREFIX=" + WINDOWS +
+                                "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine";
+
+// Wine's server outlives its programs for a moment: ended at a test's end,
+// so that it leaves nothing running.
+static void end_wine()
+{
+    shell_output("WINEPREFIX=" + WINDOWS + "/wine-prefix wineserver -k 2>/dev/null");
+}
 
 struct WindowsConsole : LauncherSession {
     WindowsConsole() { black_is_default = true; }
@@ -38,9 +49,7 @@ struct WindowsConsole : LauncherSession {
     static std::string windows_command()
     {
         // The shell outlives an interrupt, as a player's does.
-        return "trap true INT; WINEPREFIX=" + WINDOWS +
-               "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "
-               "wine console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
+        return "trap true INT; " + WINE + " console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
     }
 
     void start_windows(int columns = 80, int rows = 25)
@@ -64,37 +73,15 @@ struct WindowsConsole : LauncherSession {
     void TearDown() override
     {
         end_session();
-        // Wine's server outlives its programs for a moment: ended now, so
-        // that the test leaves nothing running.
-        shell_output("WINEPREFIX=" + WINDOWS + "/wine-prefix wineserver -k 2>/dev/null");
+        end_wine();
     }
 };
-
-// What a player sees of a captured screen, with black and light grey read
-// as the terminal's own colours, which Wine's console shows them as.
-static std::string seen(const std::string& captured)
-{
-    std::string text;
-    for (auto row : parse_screen(captured)) {
-        row.resize(80, ShownCell{" ", -1, -1, false, false});
-        for (const ShownCell& cell : row) {
-            int background = cell.background == 0 ? -1 : cell.background;
-            int foreground = cell.foreground == 7 ? -1 : cell.foreground;
-            bool blank = cell.glyph == " " || cell.glyph.empty();
-            text += (blank ? " " : cell.glyph) + "/" + std::to_string(background);
-            if (!blank)
-                text += "," + std::to_string(foreground);
-            text += " ";
-        }
-        text += "\n";
-    }
-    return text;
-}
 
 TEST_F(WindowsConsole, TitleScreenPickerGameAndBack)
 {
     // The title screen as the launcher shows it in a terminal, the same
-    // tmux, cell by cell.
+    // tmux, cell by cell (Wine's console shows black and light grey as the
+    // terminal's own colours).
     TmuxSession terminal;
     ASSERT_TRUE(tmux_start(&terminal, 80, 25, TERMINAL_LAUNCHER "; sleep 60", WINDOWS + "/demo-package"));
     ASSERT_TRUE(tmux_wait_for(&terminal, "Written and designed")) << tmux_capture(&terminal);
@@ -105,7 +92,7 @@ TEST_F(WindowsConsole, TitleScreenPickerGameAndBack)
     make_windows_package();
     start_windows();
     check_title_screen();
-    EXPECT_EQ(seen(title_screen), seen(terminal_title));
+    EXPECT_EQ(visible_screen(title_screen, 80, true), visible_screen(terminal_title, 80, true));
 
     tmux_send_keys(&session, "Down");
     ASSERT_TRUE(wait_bar_on(1)) << tmux_capture(&session);
@@ -236,12 +223,11 @@ TEST_F(WindowsConsole, KeysTypedAheadReachTheGame)
 // C runtime writes its lines in text mode: CR LF.)
 TEST(WindowsStreams, RefusedWithoutAConsoleAnswersVersion)
 {
-    std::string wine = "cd " + WINDOWS + " && WINEPREFIX=" + WINDOWS +
-                       "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine varn-launcher.exe";
+    std::string wine = "cd " + WINDOWS + " && " + WINE + " varn-launcher.exe";
     EXPECT_EQ(shell_output(wine + " < /dev/null 2>&1; echo status $?"),
               "varn-launcher: standard input is not a console\r\nstatus 1\n");
     std::string version = shell_output(wine + " --version < /dev/null 2>&1; echo status $?");
     EXPECT_EQ(version.rfind("varn-launcher ", 0), 0u) << version;
     EXPECT_NE(version.find("\r\nstatus 0\n"), std::string::npos) << version;
-    shell_output("WINEPREFIX=" + WINDOWS + "/wine-prefix wineserver -k 2>/dev/null");
+    end_wine();
 }
