@@ -28,7 +28,7 @@
 
 #include <varn/console/colours.h>
 #include <varn/console/cp437.h>
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <algorithm>
 #include <climits>

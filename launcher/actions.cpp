@@ -1,9 +1,9 @@
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <varn/console/console.h>
 #include <varn/controls/dir_search.h>
 #include <varn/controls/file_picker.h>
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
 

@@ -3,7 +3,7 @@
 // exit status is 0 (the terminal device ends with its own on a refusal or a
 // signal).
 #include <varn/console/console.h>
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <varn/console/console.h>
 #include <varn/window/keys.h>

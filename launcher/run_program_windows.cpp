@@ -1,4 +1,4 @@
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 
 #include <varn/console/console.h>
 #include <varn/console/cp437.h>

@@ -3,7 +3,7 @@
 // folder as BIN_ABSOLUTE.
 #pragma once
 
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 
 #include <gtest/gtest.h>
 

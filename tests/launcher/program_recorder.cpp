@@ -1,6 +1,6 @@
 #include "tests/launcher/program_recorder.h"
 
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/testing/scripted_device.h>
 
 #include <cstdio>

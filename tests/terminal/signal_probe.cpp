@@ -4,7 +4,7 @@
 // and .signals-after (after closing): a screen of the package that closes
 // the console and carries on must find them all as they were.
 #include <varn/console/console.h>
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/window/window.h>
 
 #include <csignal>

@@ -9,7 +9,7 @@
 // returned once a call; the repeats not returned yet go back at the head
 // of the queue when the console passes to another program.
 #include <varn/console/device.h>
-#include <varn/console/windows_console.h>
+#include "devices/windows/windows_console.h"
 
 // The most events given back in their order behind a key's repeats; a
 // fuller queue gets the repeats at its tail.

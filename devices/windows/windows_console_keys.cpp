@@ -3,7 +3,7 @@
 // a key is already the BIOS's word: scan code times 256 plus the character,
 // in code page 437.
 #include <varn/console/cp437.h>
-#include <varn/console/windows_console.h>
+#include "devices/windows/windows_console.h"
 
 // Scan codes the word depends on.
 constexpr int SCAN_ONE = 0x02;     // the top row: 1 ... 0, minus, equals

@@ -1,5 +1,5 @@
 #include <varn/console/console.h>
-#include <varn/console/small_notice.h>
+#include "devices/small_notice.h"
 
 #include <cwchar>
 

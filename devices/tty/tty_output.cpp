@@ -4,7 +4,7 @@
 // set, where its cursor stands), with the shortest way to change each: one
 // merged SGR of what changed where the strings are plain ANSI, the cheapest
 // cursor move among those the terminal has.
-#include <varn/console/tty.h>
+#include "devices/tty/tty.h"
 
 #include <cerrno>
 #include <climits>

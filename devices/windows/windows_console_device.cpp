@@ -2,7 +2,7 @@
 // of the program's own and takes keys from the console's input queue.
 //
 // The device's files (windows_console_*.cpp, sharing
-// console/windows_console.h) are the only code of the system that includes
+// devices/windows/windows_console.h) are the only code of the system that includes
 // <windows.h>. This one takes the console (modes, our own screen buffer
 // made active, the event handler), hands it to a child and takes it back,
 // gives it back as it was found, and ends the program when Ctrl-C or
@@ -10,7 +10,7 @@
 // windows_console_screen.cpp presents the changed cells and
 // windows_console_input.cpp takes the keys.
 #include <varn/console/device.h>
-#include <varn/console/windows_console.h>
+#include "devices/windows/windows_console.h"
 
 #include <cstdio>
 #include <cstdlib>

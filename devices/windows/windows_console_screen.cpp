@@ -7,8 +7,8 @@
 // the cells that changed since the last one (shown[]) in one call, the code
 // page 437 bytes as their Unicode glyphs, then the cursor.
 #include <varn/console/cp437.h>
-#include <varn/console/small_notice.h>
-#include <varn/console/windows_console.h>
+#include "devices/small_notice.h"
+#include "devices/windows/windows_console.h"
 
 #include <cstring>
 

@@ -11,8 +11,8 @@
 #include <varn/console/colours.h>
 #include <varn/console/cp437.h>
 #include <varn/console/device.h>
-#include <varn/console/small_notice.h>
-#include <varn/console/tty.h>
+#include "devices/small_notice.h"
+#include "devices/tty/tty.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The directory search's folder listing on POSIX: names on disk are UTF-8.
-#include "controls/dir_search_listing.h"
+#include "platform/dir_search_listing.h"
 
 #include <varn/console/cp437.h>
 

@@ -10,7 +10,7 @@
 // Every signal whose default action ends the process is handled here, so
 // that none ends it with the terminal still taken. None is ignored.
 #include <varn/console/device.h>
-#include <varn/console/tty.h>
+#include "devices/tty/tty.h"
 
 #include <cerrno>
 #include <csignal>

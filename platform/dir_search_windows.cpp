@@ -2,7 +2,7 @@
 // by FindFirstFileW and FindNextFileW. Only the long name counts: the short
 // name the file system may keep beside it is its own invention, not the
 // name the player gave the file.
-#include "controls/dir_search_listing.h"
+#include "platform/dir_search_listing.h"
 
 #include <varn/console/cp437.h>
 

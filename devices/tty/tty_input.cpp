@@ -10,7 +10,7 @@
 // another program.
 #include <varn/console/device.h>
 #include <varn/console/key_decode.h>
-#include <varn/console/tty.h>
+#include "devices/tty/tty.h"
 
 #include <cerrno>
 #include <cstring>

@@ -9,7 +9,7 @@
 // cells, tty_input.cpp waits for input asleep and decodes it, and
 // tty_signals.cpp acts on signals.
 #include <varn/console/device.h>
-#include <varn/console/tty.h>
+#include "devices/tty/tty.h"
 
 #include <cerrno>
 #include <clocale>

@@ -3,7 +3,7 @@
 // dir_search_windows.cpp).
 #include <varn/controls/dir_search.h>
 
-#include "controls/dir_search_listing.h"
+#include "platform/dir_search_listing.h"
 
 #include <cstring>
 
