@@ -43,6 +43,8 @@
 // Last: its capability macros would shadow ordinary names.
 #include <term.h>
 
+using namespace varn;
+
 
 constexpr double RELAY_BYTES_PER_SECOND = 960;
 constexpr const char* SCREEN_MARKER = "authors of this package";

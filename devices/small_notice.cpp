@@ -3,6 +3,8 @@
 
 #include <cwchar>
 
+namespace varn {
+
 void lay_out_small_notice(int columns, int rows, wchar_t times, SmallNotice* notice)
 {
     wchar_t* text = notice->text;
@@ -32,3 +34,5 @@ void lay_out_small_notice(int columns, int rows, wchar_t times, SmallNotice* not
     notice->line_count = count;
     notice->top = rows > count ? (rows - count) / 2 : 0;
 }
+
+}  // namespace varn

@@ -3,6 +3,8 @@
 // blanks and centred. Shared by the devices, installed with none of them.
 #pragma once
 
+namespace varn {
+
 constexpr int NOTICE_SIZE = 128;  // the text's characters, and the most lines
 
 struct SmallNotice {
@@ -19,3 +21,5 @@ struct SmallNotice {
 // fit; a word longer than the line is cut. Lines below the window are laid
 // out too: the device stops at its last row.
 void lay_out_small_notice(int columns, int rows, wchar_t times, SmallNotice* notice);
+
+}  // namespace varn

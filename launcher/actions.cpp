@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace varn {
+
 // Under the insert-disk prompt, on a line of its own, why the folder could
 // not be searched at all (a folder that may be entered but not listed):
 // no disk would help there. Cut to the window's width.
@@ -86,3 +88,5 @@ int report_missing_program()
     place_cursor(&full_screen, 0, 1);
     return wait_key();
 }
+
+}  // namespace varn

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace varn;
+
 #ifndef LAUNCHER_VERSION
 #error "LAUNCHER_VERSION is the program's version"
 #endif

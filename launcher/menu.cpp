@@ -4,6 +4,8 @@
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
 
+namespace varn {
+
 // The game's title in double-line letters, five rows of 74 columns.
 static const char TITLE_ART[] =
     "     \xBA             \xBA   \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB   \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB   \xC9\xCD\xCD\xBB          \xBA\n"
@@ -73,3 +75,5 @@ void run_launcher()
     set_video_mode(3);
     restore_cursor();
 }
+
+}  // namespace varn

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace varn {
+
 #ifndef PATH_MAX
 #define PATH_MAX 4096
 #endif
@@ -406,3 +408,5 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     console_reclaim();
     return result;
 }
+
+}  // namespace varn

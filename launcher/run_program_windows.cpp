@@ -7,6 +7,8 @@
 #include <cstring>
 #include <windows.h>
 
+namespace varn {
+
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the wide calls take UTF-16");
 
 // The longest path the wide calls take, in UTF-16 units with the NUL, and
@@ -257,3 +259,5 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     console_reclaim();
     return result;
 }
+
+}  // namespace varn

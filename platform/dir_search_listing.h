@@ -5,6 +5,8 @@
 
 #include <varn/controls/dir_search.h>
 
+namespace varn {
+
 // Names and patterns are compared in the 11 cells of the MS-DOS directory
 // form: 8 for the base, 3 for the extension, each part padded with blanks.
 constexpr int BASE_CELLS = 8;
@@ -38,3 +40,5 @@ void search_keep_in_order(FindRecord* record, const char* name);
 // (no directory, no dot-file) whose code page 437 name matches wanted.
 // Returns 0, or the system's error number when the folder cannot be read.
 int search_list_folder(const Wanted* wanted, FindRecord* record);
+
+}  // namespace varn

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace varn {
+
 // Points *name at the code page 437 form of a name on disk and tells whether
 // it matches: the name on disk itself when it is plain ASCII, as most are
 // (taken as it stands, nothing converted), else its conversion from UTF-8
@@ -59,3 +61,5 @@ int search_list_folder(const Wanted* wanted, FindRecord* record)
     closedir(directory);
     return 0;
 }
+
+}  // namespace varn

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <windows.h>
 
+namespace varn {
+
 // The system's reason a folder cannot be listed, as the errno value the
 // picker names to the player.
 static int folder_errno(DWORD error)
@@ -60,3 +62,5 @@ int search_list_folder(const Wanted* wanted, FindRecord* record)
     FindClose(listing);
     return error == ERROR_NO_MORE_FILES ? 0 : folder_errno(error);
 }
+
+}  // namespace varn

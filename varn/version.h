@@ -4,6 +4,8 @@
 // is set.
 #pragma once
 
+namespace varn {
+
 #define VARN_TOOLKIT_VERSION_MAJOR 1
 #define VARN_TOOLKIT_VERSION_MINOR 0
 #define VARN_TOOLKIT_VERSION_PATCH 0
@@ -13,3 +15,5 @@
 // was when that library was built: under the shared library it may be newer
 // than the headers the program was compiled with.
 const char* toolkit_version();
+
+}  // namespace varn

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #endif
 
+namespace varn {
+
 ScriptedDevice scripted;
 
 void script_reset()
@@ -161,3 +163,5 @@ std::string row_attrs(int row, int column, int width, const unsigned char* cells
     }
     return hex;
 }
+
+}  // namespace varn

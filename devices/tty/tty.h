@@ -9,6 +9,8 @@
 #include <csignal>
 #include <termios.h>
 
+namespace varn {
+
 constexpr int PENDING_SIZE = 1024;
 constexpr int RESTORE_SIZE = 256;
 
@@ -221,3 +223,5 @@ bool wait_input(int timeout_ms);
 // where the kernel lets a program put bytes there (TIOCSTI); else they are
 // dropped. Nothing is pending afterwards.
 void give_back_input();
+
+}  // namespace varn

@@ -24,6 +24,8 @@
 // console's names.
 #include <term.h>
 
+namespace varn {
+
 TtyState tty;
 
 const char* capability(const char* name)
@@ -515,3 +517,5 @@ int device_stop_with_child()
         return ending_signal;
     return continued ? 0 : -1;
 }
+
+}  // namespace varn

@@ -19,6 +19,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace varn {
+
 // The most a terminal's input queue holds (Linux's line discipline keeps
 // 4,096 bytes).
 constexpr int QUEUE_SIZE = 4096;
@@ -186,3 +188,5 @@ void give_back_input()
         if (ioctl(STDIN_FILENO, TIOCSTI, &input.given_back[i]) != 0)
             break;
 }
+
+}  // namespace varn

@@ -17,6 +17,8 @@
 // console's names.
 #include <term.h>
 
+namespace varn {
+
 // ---------------------------------------------------------------- output
 
 // Everything an update sends, gathered for one write. A full screen with an
@@ -501,3 +503,4 @@ void advance_cursor()
     }
 }
 
+}  // namespace varn

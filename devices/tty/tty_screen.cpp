@@ -26,6 +26,8 @@
 // console's names.
 #include <term.h>
 
+namespace varn {
+
 // ---------------------------------------------------------------- colours
 
 void set_up_colours()
@@ -504,3 +506,5 @@ void hand_over_screen()
     show_cursor(true);
     flush_output();
 }
+
+}  // namespace varn

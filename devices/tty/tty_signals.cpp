@@ -23,6 +23,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace varn {
+
 volatile sig_atomic_t resize_seen;
 volatile sig_atomic_t stop_seen;
 volatile sig_atomic_t continue_seen;
@@ -447,3 +449,5 @@ bool device_wait_child()
     continue_seen = 0;
     return continued;
 }
+
+}  // namespace varn

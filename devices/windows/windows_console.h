@@ -17,6 +17,8 @@
 #endif
 #include <windows.h>
 
+namespace varn {
+
 // The exit statuses of the ways out, as a POSIX shell reports the signals
 // they stand for: Ctrl-C and Ctrl-Break as SIGINT, the console's window
 // closed (or the session's end) as SIGHUP.
@@ -100,3 +102,5 @@ inline int cursor_percent(CursorShape shape)
     int end = shape.end < CELL_LINES ? shape.end : CELL_LINES - 1;
     return (end - shape.start + 1) * 100 / CELL_LINES;
 }
+
+}  // namespace varn

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace varn {
+
 WindowsConsole con;
 std::atomic<int> ending_status;
 std::atomic<bool> child_running;
@@ -271,3 +273,5 @@ bool device_wait_child()
     act_on_ending();
     return false;
 }
+
+}  // namespace varn

@@ -11,6 +11,8 @@
 #include <varn/console/device.h>
 #include "devices/windows/windows_console.h"
 
+namespace varn {
+
 // The most events given back in their order behind a key's repeats; a
 // fuller queue gets the repeats at its tail.
 constexpr DWORD QUEUE_SIZE = 256;
@@ -93,3 +95,5 @@ void device_drop_partial_key()
 {
     // The console delivers whole keys: nothing is ever partly arrived.
 }
+
+}  // namespace varn

@@ -5,6 +5,8 @@
 #include <varn/console/cp437.h>
 #include "devices/windows/windows_console.h"
 
+namespace varn {
+
 // Scan codes the word depends on.
 constexpr int SCAN_ONE = 0x02;     // the top row: 1 ... 0, minus, equals
 constexpr int SCAN_EQUALS = 0x0D;
@@ -87,3 +89,5 @@ int key_event_word(const KEY_EVENT_RECORD& key)
     int character = character_byte(unit);
     return character > 0 ? scan << 8 | character : 0;
 }
+
+}  // namespace varn

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace varn {
+
 // The PC's attribute bit 7 blinks the text on a colour screen; the console
 // has no blinking text, and its bit 7 would brighten the background instead
 // (where the rest of the system keeps it dark): dropped.
@@ -202,3 +204,5 @@ bool device_present()
 {
     return present(false);
 }
+
+}  // namespace varn

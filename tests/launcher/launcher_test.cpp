@@ -26,6 +26,8 @@
 #include <unistd.h>
 #endif
 
+using namespace varn;
+
 namespace fs = std::filesystem;
 
 namespace {

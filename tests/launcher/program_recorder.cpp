@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace varn {
+
 ProgramRecorder recorder;
 
 void recorder_reset()
@@ -35,3 +37,5 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     cursor_shape = CHILD_CURSOR;
     return recorder.results[index];
 }
+
+}  // namespace varn

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace varn;
+
 namespace fs = std::filesystem;
 
 namespace {

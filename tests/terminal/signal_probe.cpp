@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <sys/prctl.h>
 
+using namespace varn;
+
 // The C library's own flag on every handler it installs (the return path
 // into it); not the program's to set or to see.
 constexpr unsigned LIBRARY_RESTORER = 0x04000000;

@@ -2,6 +2,8 @@
 #include <varn/console/console.h>
 #include <varn/console/device.h>
 
+namespace varn {
+
 // State of the services.
 static struct {
     bool open;      // the device has been opened
@@ -86,3 +88,5 @@ void console_reclaim()
 {
     device_reclaim();
 }
+
+}  // namespace varn

@@ -1,5 +1,7 @@
 #include <varn/console/colours.h>
 
+namespace varn {
+
 const unsigned char PC_TO_ANSI[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // PC backgrounds (green, cyan, brown, light grey) against which dark text is
@@ -35,3 +37,5 @@ CellColours cell_colours(unsigned char attribute, int terminal_colours)
     }
     return colours;
 }
+
+}  // namespace varn

@@ -1,6 +1,8 @@
 // PC colour attributes in terminal terms.
 #pragma once
 
+namespace varn {
+
 // PC colour order (blue in bit 0, red in bit 2) to ANSI order (red in bit 0,
 // blue in bit 2), for the eight base colours; a bright colour is its base + 8.
 extern const unsigned char PC_TO_ANSI[16];
@@ -26,3 +28,5 @@ struct CellColours {
 // backgrounds (green, cyan, brown, light grey), bold for bright foregrounds
 // on dark ones and for the highlight.
 CellColours cell_colours(unsigned char attribute, int terminal_colours);
+
+}  // namespace varn

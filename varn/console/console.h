@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace varn {
+
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_BYTES = SCREEN_COLUMNS * SCREEN_ROWS * 2;  // 4,000
@@ -93,3 +95,5 @@ void console_end();
 // back afterwards, whatever the child left, and repaints every cell.
 void console_release();
 void console_reclaim();
+
+}  // namespace varn

@@ -1,5 +1,7 @@
 #include <varn/console/cp437.h>
 
+namespace varn {
+
 const char16_t CP437_GLYPHS[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
@@ -214,3 +216,5 @@ int cp437_to_utf16(const char* text, char16_t* out, int capacity)
     out[length] = 0;
     return length;
 }
+
+}  // namespace varn

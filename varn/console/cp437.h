@@ -3,6 +3,8 @@
 // of the Windows system's names.
 #pragma once
 
+namespace varn {
+
 // The Unicode glyph of each code page 437 byte, the graphic characters of
 // 0x01-0x1F and 0x7F included (0x00 shows as a blank).
 extern const char16_t CP437_GLYPHS[256];
@@ -45,3 +47,5 @@ int utf16_to_cp437(const char16_t* text, char* out, int capacity);
 // (capacity units, NUL included), each byte one unit, as cp437_to_utf8
 // converts it. Returns the length, or -1 when it does not fit.
 int cp437_to_utf16(const char* text, char16_t* out, int capacity);
+
+}  // namespace varn

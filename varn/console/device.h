@@ -4,6 +4,8 @@
 // program, a scripted one (testing/scripted_device.cpp) for the tests.
 #pragma once
 
+namespace varn {
+
 // Takes the terminal (modes, screen, signals). Called once, on the first
 // set_video_mode.
 void device_open();
@@ -51,3 +53,5 @@ void device_child_started(int child);
 // child's group is ended, SIGHUP first and SIGKILL after a short grace,
 // and the program ends as a hang-up.
 bool device_wait_child();
+
+}  // namespace varn

@@ -3,6 +3,8 @@
 #include <varn/console/console.h>
 #include <varn/console/cp437.h>
 
+namespace varn {
+
 // The key word of each single ASCII byte as a US keyboard produces it: the
 // character with its key's scan code. Terminals send Backspace as DEL or
 // Ctrl-H and Enter as CR or LF; all of them give the PC's Backspace and Enter.
@@ -289,3 +291,5 @@ int decode_key(const unsigned char* bytes, int length, bool complete, int* key_w
         *key_word = character;
     return used;
 }
+
+}  // namespace varn

@@ -1,6 +1,8 @@
 // Turns the bytes a terminal sends for keys into BIOS key words.
 #pragma once
 
+namespace varn {
+
 // Decodes the first key of length bytes of terminal input.
 // Returns the number of bytes taken and sets *key_word to the key's BIOS
 // word, or to 0 when those bytes make no key the system knows (they are
@@ -10,3 +12,5 @@
 // at least one byte taken: a lone Esc is the Esc key, a cut-off sequence is
 // dropped.
 int decode_key(const unsigned char* bytes, int length, bool complete, int* key_word);
+
+}  // namespace varn

@@ -2,6 +2,8 @@
 // windows write, and what the device shows.
 #include <varn/console/console.h>
 
+namespace varn {
+
 unsigned char ScreenBuffer[SCREEN_BYTES];
 CursorShape cursor_shape = {6, 7};
 CursorPosition cursor_position = {0, 0};
@@ -13,3 +15,5 @@ void put_cell(unsigned offset, unsigned char character, unsigned char attribute)
         ScreenBuffer[offset + 1] = attribute;
     }
 }
+
+}  // namespace varn

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace varn {
+
 // The lower-case form of every code page 437 byte: the ASCII letters and the
 // accented capitals that have a small letter in the code page.
 struct FoldTable {
@@ -201,3 +203,5 @@ int find_next(FindRecord* record)
     std::memcpy(record->name, record->names[record->next++], sizeof record->name);
     return 0;
 }
+
+}  // namespace varn

@@ -10,6 +10,8 @@
 // picker, which shows at most 50 names.
 #pragma once
 
+namespace varn {
+
 // Names a record serves at most: the first ones in order, the rest dropped.
 constexpr int FIND_LIMIT = 50;
 
@@ -50,3 +52,5 @@ int find_next(FindRecord* record);
 // listed; on Windows the errno value nearest to the system's own error), or
 // 0 when it could read it.
 int find_folder_error();
+
+}  // namespace varn

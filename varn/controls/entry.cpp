@@ -3,6 +3,8 @@
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
 
+namespace varn {
+
 int enter_text(const char* prompt, char* buffer, int max_length)
 {
     TextWindow* win = &entry_window;
@@ -41,3 +43,5 @@ int enter_text(const char* prompt, char* buffer, int max_length)
         }
     }
 }
+
+}  // namespace varn

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace varn {
+
 char selected_file[13];
 
 // Names in the picker's table at most.
@@ -83,3 +85,5 @@ int pick_file(TextWindow* win, const char* pattern)
     win->attr = static_cast<int8_t>(normal);
     return 0;
 }
+
+}  // namespace varn

@@ -3,6 +3,8 @@
 
 #include <varn/window/window.h>
 
+namespace varn {
+
 // The last name chosen in the picker, NUL-terminated code page 437 (at most
 // 8 + 1 + 3 characters); zero until a name is chosen.
 extern char selected_file[13];
@@ -23,3 +25,5 @@ void show_title(const char* text);
 // output position at (0, 0). There is no way out but Enter. The cursor
 // stands on the highlighted name's first letter.
 int pick_file(TextWindow* win, const char* pattern);
+
+}  // namespace varn

@@ -3,6 +3,8 @@
 #include <varn/window/keys.h>
 #include <varn/window/scroll.h>
 
+namespace varn {
+
 char line_text[LINE_COUNT][LINE_BYTES];
 char* line_table[LINE_COUNT];
 int list_top = 0;
@@ -63,3 +65,5 @@ int scroll_list(TextWindow* win, const char* const* items, int count, int* selec
         }
     }
 }
+
+}  // namespace varn

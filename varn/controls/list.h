@@ -5,6 +5,8 @@
 
 #include <varn/window/window.h>
 
+namespace varn {
+
 constexpr int LINE_COUNT = 30;
 constexpr int LINE_BYTES = 61;  // 60 characters and the terminating NUL
 
@@ -33,3 +35,5 @@ void print_list(TextWindow* win, const char* const* items, int count);
 // on the bar's first cell.
 int scroll_list(TextWindow* win, const char* const* items, int count, int* selection,
                 int highlight);
+
+}  // namespace varn

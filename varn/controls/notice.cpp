@@ -3,6 +3,8 @@
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
 
+namespace varn {
+
 int show_player_notice(int player, const char* text)
 {
     frame_window(&notice_window);
@@ -15,3 +17,5 @@ int show_player_notice(int player, const char* text)
     flush_keys();
     return wait_key();
 }
+
+}  // namespace varn

@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+namespace varn {
+
 // In a script: a pause, as a person who presses the next key only once the
 // screen is up. Polls find nothing waiting here; a wait goes past it.
 constexpr int SCRIPT_WAIT = 0;
@@ -73,3 +75,5 @@ std::pair<int, int> cursor_cell();
 std::string row_text(int row, int column = 0, int width = 80, const unsigned char* cells = ScreenBuffer);
 // width attributes of a row from column, two hex digits a cell.
 std::string row_attrs(int row, int column = 0, int width = 80, const unsigned char* cells = ScreenBuffer);
+
+}  // namespace varn

@@ -2,6 +2,8 @@
 
 #include <varn/window/window.h>
 
+namespace varn {
+
 // Start values of the six windows, taken before any test changes them.
 static const TextWindow start_windows[6] = {full_screen, file_window, menu_window,
                                             notice_window, title_window, entry_window};
@@ -16,3 +18,5 @@ void windows_reset()
     title_window = start_windows[4];
     entry_window = start_windows[5];
 }
+
+}  // namespace varn

@@ -4,5 +4,9 @@
 
 #include <varn/testing/scripted_device.h>
 
+namespace varn {
+
 // script_reset(), then the six windows as the program starts with them.
 void windows_reset();
+
+}  // namespace varn

@@ -2,6 +2,8 @@
 
 #include <varn/console/console.h>
 
+namespace varn {
+
 // The key code of a BIOS key word: its character, or the whole word for a
 // key without one.
 static constexpr int key_code(int word)
@@ -68,3 +70,5 @@ int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int
         }
     }
 }
+
+}  // namespace varn

@@ -24,6 +24,8 @@
 #include <varn/console/console.h>
 #include <varn/window/window.h>
 
+namespace varn {
+
 // Key codes as get_key returns them: a character code 1-255, or scan code
 // x 256 for keys without a character. A key code is also a key word the
 // console accepts, so a test scripts the keys under these names.
@@ -65,5 +67,7 @@ int wait_key();
 // or KEY_ESC, with the bar painted back in the window's colour. The cursor
 // stands on the bar's first cell.
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection);
+
+}  // namespace varn
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace varn {
+
 static_assert(sizeof(SavedCells{}.cells) == SCREEN_BYTES, "SavedCells holds one whole screen");
 
 static int clamp(int value, int low, int high)
@@ -34,3 +36,5 @@ void restore_window(const SavedCells* saved)
         std::memcpy(&ScreenBuffer[cell_offset(saved->left, saved->top + r)], &saved->cells[r * saved->width * 2],
                     static_cast<size_t>(saved->width) * 2);
 }
+
+}  // namespace varn

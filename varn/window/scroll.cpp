@@ -2,6 +2,8 @@
 
 #include <varn/console/console.h>
 
+namespace varn {
+
 // A byte offset that lies inside ScreenBuffer. Offsets of rows below the
 // screen, or of negative coordinates wrapped by 16-bit arithmetic, do not.
 static bool on_screen(unsigned offset)
@@ -58,3 +60,5 @@ void scroll_window(TextWindow* win, int direction)
         break;
     }
 }
+
+}  // namespace varn

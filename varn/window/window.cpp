@@ -2,6 +2,8 @@
 
 #include <varn/console/console.h>
 
+namespace varn {
+
 TextWindow full_screen = {0, 0, 80, 25, 0, 0, 0x07, 0, 0x00};
 TextWindow file_window = {9, 4, 62, 13, 0, 0, 0x1F, 0, 0x1F};
 TextWindow menu_window = {24, 8, 32, 13, 0, 0, 0x1F, 0, 0x1F};
@@ -183,3 +185,5 @@ void frame_window(TextWindow* win)
     }
     clear_window(win);
 }
+
+}  // namespace varn

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace varn {
+
 // Every field is a signed 8-bit value, read sign-extended in arithmetic.
 struct TextWindow {
     int8_t left;        // screen column of the window's first column
@@ -102,3 +104,5 @@ void save_window(const TextWindow* win, SavedCells* saved);
 // Puts the cells of *saved back where they were taken from, whatever the
 // window has done since; the output positions and the cursor are untouched.
 void restore_window(const SavedCells* saved);
+
+}  // namespace varn
