@@ -160,8 +160,9 @@ TEST_F(DemoScreens, GameOpensItsFileByItsCodePageName)
     // The files as the system names them: removed by their UTF-8 names here.
 #ifndef _WIN32
     for (const Case& c : cases) {
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(std::remove(c.shown), 0) << c.shown;
+        }
     }
 #endif
 }

@@ -39,17 +39,18 @@ struct WindowsConsole : LauncherSession {
         dir = temporary_folder();
         ASSERT_FALSE(dir.empty());
         shell_output("cp -R " + WINDOWS + "/demo-package/. " + dir + " && cp " + WINDOWS + "/varn-launcher.exe " +
-                     WINDOWS + "/tests/terminal/console_witness.exe " + dir);
+                     WINDOWS + "/tests/terminal/console_witness.exe " + WINDOWS +
+                     "/tests/terminal/console_probe.exe " + dir);
         for (const std::string& program : missing)
             shell_output("rm " + dir + "/" + program);
     }
 
     // Starts the witness on the launcher in a pane of columns x rows, in
     // the Windows build's own Wine prefix.
-    static std::string windows_command()
+    static std::string windows_command(const std::string& program = "console_witness.exe varn-launcher.exe")
     {
         // The shell outlives an interrupt, as a player's does.
-        return "trap true INT; " + WINE + " console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
+        return "trap true INT; " + WINE + " " + program + "; echo LAUNCHER-EXIT $?; sleep 60";
     }
 
     void start_windows(int columns = 80, int rows = 25)
@@ -68,6 +69,15 @@ struct WindowsConsole : LauncherSession {
         ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0", 20000)) << tmux_capture(&session);
         EXPECT_NE(tmux_capture(&session).find("WITNESS status " + status + " modes same buffer own"), std::string::npos)
             << tmux_capture(&session);
+    }
+
+    // Waits for the menu after a game: the picker gone, the bar on its
+    // first entry.
+    bool menu_back()
+    {
+        return poll_until([&] { return tmux_capture(&session).find("SELECT SCENARIO") == std::string::npos; },
+                          20000) &&
+               wait_bar_on(0);
     }
 
     void TearDown() override
@@ -132,8 +142,8 @@ static std::vector<std::vector<ShownCell>> screen_at(const std::string& captured
     return rows;
 }
 
-// Wine's console does not pass on a resize of the terminal under it: the
-// size is the one the console starts with.
+// Wine's console drawn over a terminal does not pass on a resize of the
+// terminal under it: the size is the one the console starts with.
 TEST_F(WindowsConsole, CentredInALargerConsole)
 {
     make_windows_package();
@@ -218,6 +228,79 @@ TEST_F(WindowsConsole, KeysTypedAheadReachTheGame)
     expect_console_given_back("0");
 }
 
+// Two games that print lines, then QUIT: each game's lines follow the
+// last's, and what the shell (here the witness) prints comes after them:
+// the console's cursor is taken from where each game left it.
+TEST_F(WindowsConsole, EachGameAndTheShellWriteAfterTheLastGame)
+{
+    make_windows_package();
+    shell_output("cp " + dir + "/console_probe.exe " + dir + "/varn.exe");
+    start_windows();
+    for (const char* pick : {"Enter", "Down Enter"}) {
+        tmux_send_keys(&session, "Down Enter");
+        ASSERT_TRUE(tmux_wait_for(&session, "SELECT SCENARIO")) << tmux_capture(&session);
+        tmux_send_keys(&session, pick);
+        ASSERT_TRUE(menu_back()) << tmux_capture(&session);
+    }
+    tmux_send_keys(&session, "Down Down Down Down Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0", 20000)) << tmux_capture(&session);
+    std::string shown = tmux_capture(&session);
+    size_t at = 0;
+    for (const char* line : {"WITNESS-MARK", "GAME ARGUMENT March.Sce OPENS", "GAME ENDS",
+                             "GAME ARGUMENT RIVER.SCE OPENS", "GAME ENDS", "WITNESS status 0"}) {
+        size_t found = shown.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << "\n" << shown;
+        at = found + 1;
+    }
+}
+
+// A picked name with letters beyond ASCII reaches a game as picked: the
+// demo's game, on the toolkit, shows it and opens its file; a game not on
+// the toolkit, reading the ANSI code page, gets a name of the same file it
+// opens.
+TEST_F(WindowsConsole, APickedNameReachesTheGameAsPicked)
+{
+    for (const char* name : {"Café.sce", "naïve.sce", "Ωmega.sce"}) {
+        for (bool toolkit : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (toolkit ? " toolkit" : " narrow"));
+            make_windows_package();
+            shell_output("cd " + dir + " && rm -f *.sce *.Sce *.SCE && : > '" + name + "'" +
+                         (toolkit ? "" : " && cp console_probe.exe varn.exe"));
+            start_windows();
+            tmux_send_keys(&session, "Down Enter");
+            ASSERT_TRUE(tmux_wait_for(&session, name)) << tmux_capture(&session);
+            tmux_send_keys(&session, "Enter");
+            if (toolkit) {
+                ASSERT_TRUE(tmux_wait_for(&session, std::string("STARTED WITH 2 ARGUMENTS: s ") + name))
+                    << tmux_capture(&session);
+                EXPECT_TRUE(tmux_wait_for(&session, "THE FILE OPENS.")) << tmux_capture(&session);
+                tmux_send_keys(&session, "Escape");
+            }
+            ASSERT_TRUE(menu_back()) << tmux_capture(&session);
+            tmux_send_keys(&session, "Down Down Down Down Enter");
+            ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0", 20000)) << tmux_capture(&session);
+            if (!toolkit) {
+                std::string shown = tmux_capture(&session);
+                EXPECT_NE(shown.find(" OPENS\n"), std::string::npos) << shown;
+            }
+            end_session();
+            end_wine();
+        }
+    }
+}
+
+// On a notice that waits for a key, a dead key's press (no character yet)
+// and Shift alone are no key: the notice stays until x. The keys come as
+// the console records them, from console_probe on the same console.
+TEST_F(WindowsConsole, ADeadKeyOrShiftAloneIsNoKey)
+{
+    make_windows_package({"varn.exe"});
+    ASSERT_TRUE(tmux_start(&session, 80, 25, windows_command("console_probe.exe keys varn-launcher.exe"), dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0", 120000)) << tmux_capture(&session);
+    EXPECT_NE(tmux_capture(&session).find("PROBE notice kept status 0"), std::string::npos)
+        << tmux_capture(&session);
+}
+
 // Without a console on its standard streams the launcher refuses in one
 // line and status 1, touching nothing; --version answers without one. (The
 // C runtime writes its lines in text mode: CR LF.)
@@ -229,5 +312,11 @@ TEST(WindowsStreams, RefusedWithoutAConsoleAnswersVersion)
     std::string version = shell_output(wine + " --version < /dev/null 2>&1; echo status $?");
     EXPECT_EQ(version.rfind("varn-launcher ", 0), 0u) << version;
     EXPECT_NE(version.find("\r\nstatus 0\n"), std::string::npos) << version;
+    // /? is the help, as Windows programs take it, and it speaks of the
+    // console.
+    std::string help = shell_output(wine + " /? < /dev/null 2>&1; echo status $?");
+    EXPECT_EQ(help.rfind("Usage: varn-launcher [--help | /? | --version]\r\n", 0), 0u) << help;
+    EXPECT_NE(help.find("console window"), std::string::npos) << help;
+    EXPECT_NE(help.find("\r\nstatus 0\n"), std::string::npos) << help;
     end_wine();
 }
