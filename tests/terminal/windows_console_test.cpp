@@ -301,6 +301,48 @@ TEST_F(WindowsConsole, ADeadKeyOrShiftAloneIsNoKey)
         << tmux_capture(&session);
 }
 
+#ifdef WINDOWS_ZIP
+// The player's zip as a player unpacks it: the launcher and the demo package
+// in one folder, the launcher static, stripped and with its version and
+// manifest, README.txt for Windows (CRLF); started there, it shows the
+// title screen, plays a scenario and ends.
+TEST_F(WindowsConsole, ThePlayersZipUnpackedAndPlayed)
+{
+    std::string unpacked = temporary_folder();
+    ASSERT_FALSE(unpacked.empty());
+    shell_output("cd " + unpacked + " && cmake -E tar xf " WINDOWS_ZIP);
+    dir = shell_output("ls -d " + unpacked + "/varn-launcher-*-windows-x86_64 | tr -d '\\n'");
+    for (const char* file : {"varn-launcher.exe", "varn.exe", "select.exe", "mapgen.exe", "RIVER.SCE", "README.txt",
+                             "COPYRIGHT.txt"})
+        EXPECT_EQ(shell_output("test -f " + dir + "/" + file + " && echo yes"), "yes\n") << file;
+    std::string exe = dir + "/varn-launcher.exe";
+    EXPECT_EQ(shell_output("x86_64-w64-mingw32-objdump -p " + exe + " | grep 'DLL Name' | grep -icv " +
+                           "'kernel32\\|msvcrt\\|user32'"),
+              "0\n");
+    EXPECT_EQ(shell_output("x86_64-w64-mingw32-nm " + exe + " 2>&1"), "x86_64-w64-mingw32-nm: " + exe + ": no symbols\n");
+    EXPECT_EQ(shell_output("LC_ALL=C grep -caP 'V\\x00S\\x00_\\x00V\\x00E\\x00R\\x00S\\x00I\\x00O\\x00N' " + exe +
+                           " | tr -d '\\n' | sed 's/[1-9][0-9]*/found/'"),
+              "found");
+    EXPECT_EQ(shell_output("grep -c requestedExecutionLevel " + exe + " | sed 's/[1-9][0-9]*/found/'"), "found\n");
+    EXPECT_EQ(shell_output("grep -vc \"$(printf '\\r')\\$\" " + dir + "/README.txt"), "0\n");
+
+    ASSERT_TRUE(tmux_start(&session, 80, 25, windows_command("varn-launcher.exe"), dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed", 60000)) << tmux_capture(&session);
+    title_screen = settled_screen();
+    check_title_screen();
+    tmux_send_keys(&session, "Down Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "SELECT SCENARIO")) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "STARTED WITH 2 ARGUMENTS: s RIVER.SCE")) << tmux_capture(&session);
+    EXPECT_TRUE(tmux_wait_for(&session, "THE FILE OPENS.")) << tmux_capture(&session);
+    tmux_send_keys(&session, "Escape");
+    ASSERT_TRUE(menu_back()) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Down Down Down Enter");
+    EXPECT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0", 20000)) << tmux_capture(&session);
+    shell_output("rm -rf " + unpacked);
+}
+#endif
+
 // Without a console on its standard streams the launcher refuses in one
 // line and status 1, touching nothing; --version answers without one. (The
 // C runtime writes its lines in text mode: CR LF.)
