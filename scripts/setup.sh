@@ -14,6 +14,9 @@ if [ "${1:-}" != build ]; then
   # The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to
   # build for it, and Wine to run its programs and tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+  # The macOS cross build: its zig comes from npm, file checks what it made
+  # (scripts/cross-macos).
+  packages+=(npm file)
 fi
 missing=()
 for p in "${packages[@]}"; do

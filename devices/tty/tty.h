@@ -64,6 +64,10 @@ void raise_default(int signal_number);
 void stop_own_group();
 // Acts on what the handlers recorded: ends, suspends, or lays out anew.
 void handle_signals();
+// A descriptor that turns readable when the program's parent ends, for the
+// waits to watch beside the wake pipe (a kqueue on macOS and the BSDs); -1
+// where a signal tells of it instead (Linux's parent-death signal).
+int parent_watch_descriptor();
 
 // tty_device.cpp: a terminfo string capability of the terminal, or null
 // when it has none.

@@ -22,7 +22,7 @@
 
 // Last: its capability macros (restore_cursor among them) would shadow the
 // console's names.
-#include <term.h>
+#include "devices/tty/terminfo.h"
 
 namespace varn {
 
@@ -146,7 +146,14 @@ static void build_restore_string()
 // the screen.
 [[noreturn]] static void refuse(const char* reason)
 {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
+    // The program's name as started: glibc's own variable, the C library's
+    // call on macOS.
+#ifdef __APPLE__
+    const char* name = getprogname();
+#else
+    const char* name = program_invocation_short_name;
+#endif
+    std::fprintf(stderr, "%s: %s\n", name, reason);
     std::exit(1);
 }
 
