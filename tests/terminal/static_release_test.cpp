@@ -35,6 +35,8 @@ TEST_F(StaticRelease, RunsAloneInABareRoot)
 {
     if (shell_output("unshare -r true 2>/dev/null && echo yes") != "yes\n")
         GTEST_SKIP() << "no user namespace here (unshare -r): the bare root cannot be made";
+    ASSERT_EQ(shell_output("test -x " STATIC_DEMO "/varn.exe && echo yes"), "yes\n")
+        << "no static demo package in " STATIC_DEMO " (scripts/release linux makes it)";
     root = temporary_folder();
     ASSERT_FALSE(root.empty());
     shell_output("tar -xzf " STATIC_RELEASE " -C " + root + " --strip-components=1");
