@@ -264,6 +264,8 @@ TEST_F(ProgramStart, TheCommandLineGivesBackEachArgumentAsItWas)
         put_programs({c.file});
         EXPECT_EQ(run_program(c.name, c.arg1, c.arg2), 0);
         EXPECT_EQ(reported("arg"), c.argv);
+        // A screen on the toolkit reads the wide command line the same way.
+        EXPECT_EQ(reported("toolkit"), c.argv);
         EXPECT_FALSE(fs::exists("out"));
     }
 }
