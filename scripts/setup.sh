@@ -14,6 +14,9 @@ if [ "${1:-}" != build ]; then
   # The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to
   # build for it, and Wine to run its programs and tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+  # Wine's window console on a virtual X display, its window resized from
+  # outside (the resize test of the Windows console).
+  packages+=(xvfb xdotool x11-utils)
   # The macOS cross build: its zig comes from npm, file checks what it made
   # (scripts/cross-macos).
   packages+=(npm file)

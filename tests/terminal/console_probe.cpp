@@ -11,6 +11,12 @@
 //     key's press and a lone Shift, which must leave the notice up, then x
 //     and QUIT. Prints, once the launcher has ended:
 //       PROBE notice kept|closed status <exit code>
+//   console_probe resize <launcher> <file>
+//     starts the launcher, writes to file where its menu stands and the
+//     screen buffer's size ("before <column> <row> <columns>x<rows>"), waits
+//     (a minute at most) for the console's window to be resized from
+//     outside and the menu to move, writes the same again ("after ..."),
+//     then plays QUIT and writes "status <exit code>".
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +32,36 @@ static int print_lines(int argc, char** argv)
     }
     std::printf("GAME ENDS\n");
     return 0;
+}
+
+// Where the active screen buffer shows text: false when nowhere.
+struct Place {
+    int column, row, columns, rows;
+};
+
+static bool find_text(const char* text, Place* place)
+{
+    HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    static char cells[300 * 120 + 1];
+    bool found = false;
+    if (GetConsoleScreenBufferInfo(active, &info)) {
+        DWORD count = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        if (count > sizeof cells - 1)
+            count = sizeof cells - 1;
+        DWORD read = 0;
+        ReadConsoleOutputCharacterA(active, cells, count, COORD{0, 0}, &read);
+        cells[read] = 0;
+        const char* at = std::strstr(cells, text);
+        found = at != nullptr && info.dwSize.X > 0;
+        if (found) {
+            int offset = static_cast<int>(at - cells);
+            *place = {offset % info.dwSize.X, offset / info.dwSize.X, info.dwSize.X, info.dwSize.Y};
+        }
+    }
+    CloseHandle(active);
+    return found;
 }
 
 // Whether the active screen buffer shows text anywhere.
@@ -128,8 +164,45 @@ static int play_keys(const char* launcher)
     return 0;
 }
 
+static int watch_resize(const char* launcher, const char* file_name)
+{
+    std::FILE* file = std::fopen(file_name, "w");
+    if (file == nullptr)
+        return 2;
+    char command[MAX_PATH + 2];
+    std::snprintf(command, sizeof command, "\"%s\"", launcher);
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+        return 2;
+    Place before{}, after{};
+    if (wait_for("BEGIN NEW GAME") && find_text("BEGIN NEW GAME", &before)) {
+        std::fprintf(file, "before %d %d %dx%d\n", before.column, before.row, before.columns, before.rows);
+        std::fflush(file);
+        for (int i = 0; i < 600; ++i) {
+            Sleep(100);
+            if (find_text("BEGIN NEW GAME", &after) && (after.column != before.column || after.row != before.row)) {
+                std::fprintf(file, "after %d %d %dx%d\n", after.column, after.row, after.columns, after.rows);
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        down();
+    enter();
+    WaitForSingleObject(process.hProcess, 20000);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    std::fprintf(file, "status %lu\n", status);
+    std::fclose(file);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "resize") == 0)
+        return watch_resize(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "keys") == 0)
         return play_keys(argv[2]);
     return print_lines(argc, argv);

@@ -343,6 +343,36 @@ TEST_F(WindowsConsole, ThePlayersZipUnpackedAndPlayed)
 }
 #endif
 
+// Wine's window console (under Xvfb) passes a resize of its window on: the
+// launcher lays itself out again, the screen centred in the larger console.
+// console_probe reads the launcher's screen buffer before and after the
+// window grows from 80 x 25 cells to 120 x 35.
+TEST_F(WindowsConsole, AResizedWindowConsoleCentresTheScreenAgain)
+{
+    make_windows_package();
+    const std::string script =
+        "cd " + dir + " && export WINEPREFIX=" + WINDOWS +
+        "/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=; "
+        "wine wineconsole console_probe.exe resize varn-launcher.exe probe.txt & "
+        "for i in $(seq 600); do grep -q before probe.txt 2>/dev/null && break; sleep 0.1; done; "
+        "w=$(xdotool search --name console_probe | head -1); "
+        "width=$(xwininfo -id $w | sed -n 's/^ *Width: //p'); height=$(xwininfo -id $w | sed -n 's/^ *Height: //p'); "
+        "xdotool windowsize $w $((width / 80 * 120)) $((height / 25 * 35)); "
+        "wait; wineserver -k";
+    write_file(dir + "/resize.sh", script + "\n");
+    shell_output("timeout 120 xvfb-run -a -s '-screen 0 1600x1000x24' sh " + dir + "/resize.sh >/dev/null 2>&1");
+    std::ifstream report(dir + "/probe.txt");
+    std::string word, size_before, size_after, status;
+    int column_before = -1, row_before = -1, column_after = -1, row_after = -1;
+    report >> word >> column_before >> row_before >> size_before >> word >> column_after >> row_after >> size_after >>
+        word >> status;
+    EXPECT_EQ(size_before, "80x25");
+    EXPECT_EQ(size_after, "120x35");
+    EXPECT_EQ(column_after - column_before, 20);
+    EXPECT_EQ(row_after - row_before, 5);
+    EXPECT_EQ(status, "0");
+}
+
 // Without a console on its standard streams the launcher refuses in one
 // line and status 1, touching nothing; --version answers without one. (The
 // C runtime writes its lines in text mode: CR LF.)
