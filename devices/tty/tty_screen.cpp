@@ -36,11 +36,16 @@ void set_up_colours()
     // the convention terminal programs follow.
     const char* no_colour = std::getenv("NO_COLOR");
     int colours = tigetnum("colors");
-    bool settable = capability("setaf") != nullptr && capability("setab") != nullptr;
+    // Colours only with a way back to the terminal's own (op, or sgr0).
+    bool settable = capability("setaf") != nullptr && capability("setab") != nullptr &&
+                    (capability("op") != nullptr || capability("sgr0") != nullptr);
     if ((no_colour != nullptr && *no_colour != 0) || !settable)
         tty.colours = 0;
     else
         tty.colours = colours >= 16 ? 16 : colours >= 8 ? 8 : 0;
+    // A direct-colour terminal indexes no palette of 2^24 entries: setaf
+    // takes the colour's RGB value.
+    caps.direct_colour = tty.colours == 16 && (colours >= 0x1000000 || tigetflag("RGB") > 0);
     look_up_capabilities();
 }
 
@@ -125,8 +130,12 @@ static char terminal_line_character(char vt100)
     if (map == nullptr || caps.smacs == nullptr || caps.rmacs == nullptr)
         return 0;
     for (const char* c = map; c[0] != 0 && c[1] != 0; c += 2) {
-        if (c[0] == vt100)
-            return c[1];
+        if (c[0] != vt100)
+            continue;
+        // A control byte (C0, DEL, C1) would move the cursor or start a
+        // sequence, and a space is no line: the stand-in is drawn instead.
+        unsigned char shown = static_cast<unsigned char>(c[1]);
+        return shown <= 0x20 || (shown >= 0x7f && shown < 0xa0) ? 0 : c[1];
     }
     return 0;
 }
@@ -203,7 +212,8 @@ static bool pen_shows(const Look& look)
     if (!terminal.pen_known)
         return false;
     if (look.blank)
-        return !terminal.pen.reverse && terminal.pen.background == look.pen.background;
+        return !terminal.pen.reverse && terminal.pen.background == look.pen.background &&
+               (tty.utf8 || caps.smacs == nullptr || (terminal.line_set_known && !terminal.line_set));
     bool set_right = tty.utf8 || caps.smacs == nullptr ||
                      (terminal.line_set_known && terminal.line_set == glyphs.line_set[look.character]);
     return set_right && same_pen(terminal.pen, look.pen);
@@ -250,6 +260,55 @@ static void move_to_cell(int row, int x)
     move_to(y, x, terminal.row >= 0 ? rewrite_bytes(row, x, bytes, sizeof bytes) : nullptr);
 }
 
+// Writes a cell's glyph at the cursor in its pen and character set (a blank
+// never in the line-drawing set, where a space may show as anything).
+static void write_look(const Look& look)
+{
+    if (!pen_shows(look)) {
+        set_pen(look.pen);
+        if (!tty.utf8 && caps.smacs != nullptr)
+            set_line_set(glyphs.line_set[look.character]);
+    }
+    put_bytes(glyphs.bytes[look.character], glyphs.length[look.character]);
+    advance_cursor();
+}
+
+// Places the terminal's bottom-right cell (screen cell row, column) where
+// writing it would scroll, as terminals without a margin to wait in allow:
+// its glyph written one cell to the left, then the glyph of that cell
+// inserted before it, which pushes it into the corner without writing
+// there. Left out where the terminal cannot insert.
+static void put_bottom_right(int row, int column)
+{
+    bool insert_mode = caps.smir != nullptr && caps.rmir != nullptr;
+    if (!insert_mode && caps.ich == nullptr && caps.ich1 == nullptr)
+        return;
+    int y = tty.origin_row + row;
+    int x = tty.origin_column + column;
+    int offset = (row * SCREEN_COLUMNS + column) * 2;
+    move_to(y, x - 1);
+    write_look(look_of(ScreenBuffer + offset));
+    move_to(y, x - 1);
+    Look left = look_of(ScreenBuffer + offset - 2);
+    // The pen first: some terminals take no attribute change in insert mode.
+    if (!pen_shows(left)) {
+        set_pen(left.pen);
+        if (!tty.utf8 && caps.smacs != nullptr)
+            set_line_set(glyphs.line_set[left.character]);
+    }
+    if (insert_mode)
+        send(caps.smir);
+    else if (caps.ich != nullptr)
+        send_expanded(caps.ich, 1);
+    else
+        send(caps.ich1);
+    write_look(left);
+    if (insert_mode || caps.ich == nullptr)
+        send(caps.ip);
+    if (insert_mode)
+        send(caps.rmir);
+}
+
 // Sends the changed cells of one screen row; every cell when all.
 static void send_row(int row, bool all)
 {
@@ -259,9 +318,13 @@ static void send_row(int row, bool all)
         if (!all && cell_unchanged(offset))
             continue;
         int x = tty.origin_column + column;
-        // The bottom-right cell of a terminal that wraps at once would scroll.
-        if (caps.wraps_at_once && y == tty.term_rows - 1 && x == tty.term_columns - 1)
+        // The bottom-right cell of a terminal that wraps at once would
+        // scroll when written: placed by an insert where the terminal can.
+        if (caps.wraps_at_once && y == tty.term_rows - 1 && x == tty.term_columns - 1) {
+            if (column > 0)
+                put_bottom_right(row, column);
             continue;
+        }
         Look look = look_of(ScreenBuffer + offset);
         // A run of changed blanks on one background, erased where that is
         // cheaper than writing them and gives the right background.
@@ -276,26 +339,23 @@ static void send_row(int row, bool all)
                 ++run;
             }
             bool to_end = x + run == tty.term_columns && caps.el != nullptr;
-            int erase_cost = to_end ? sent_length(caps.el) : sent_length(tiparm(caps.ech, run));
+            int erase_cost = to_end ? sent_length(caps.el) : expanded_length(caps.ech, run);
             // Cheaper than the blanks, with the move past them that follows.
-            int move_past = caps.cuf != nullptr ? sent_length(tiparm(caps.cuf, run)) : run;
+            int move_past = caps.cuf != nullptr ? expanded_length(caps.cuf, run) : run;
             if (erase_cost + (to_end ? 0 : move_past) < run) {
                 move_to_cell(row, x);
                 if (!pen_shows(look))
                     set_pen(look.pen);
-                send(to_end ? caps.el : tiparm(caps.ech, run));
+                if (to_end)
+                    send(caps.el);
+                else
+                    send_expanded(caps.ech, run);
                 column += run - 1;
                 continue;
             }
         }
         move_to_cell(row, x);
-        if (!pen_shows(look)) {
-            set_pen(look.pen);
-            if (!look.blank && !tty.utf8 && caps.smacs != nullptr)
-                set_line_set(glyphs.line_set[look.character]);
-        }
-        put_bytes(glyphs.bytes[look.character], glyphs.length[look.character]);
-        advance_cursor();
+        write_look(look);
     }
 }
 
@@ -369,15 +429,51 @@ void read_size()
     // again, which puts the cursor somewhere else.
     const char* region = capability("csr");
     if (rows != 0 && rows != tty.term_rows && region != nullptr) {
-        send(tiparm(region, 0, tty.term_rows - 1));
+        send_expanded(region, 0, tty.term_rows - 1);
         forget_terminal_state();
     }
+}
+
+// The most cells of a row or rows blanked where the entry has no clear
+// (nor el): a terminal of absurd size is blanked only this far.
+constexpr int MOST_BLANKED = 1024;
+
+// Clears the whole terminal in the current attributes, the cursor left at
+// its top left: by the terminal's clear, else row by row with el or blanks.
+static void clear_terminal()
+{
+    if (caps.clear != nullptr) {
+        send(caps.clear);
+        return;
+    }
+    static const char BLANKS[] = "                                                                ";
+    if (caps.el == nullptr && !tty.utf8 && caps.smacs != nullptr)
+        set_line_set(false);
+    int rows = tty.term_rows < MOST_BLANKED ? tty.term_rows : MOST_BLANKED;
+    for (int y = 0; y < rows; ++y) {
+        move_to(y, 0);
+        if (caps.el != nullptr) {
+            send(caps.el);
+            continue;
+        }
+        // Never the bottom-right cell of a terminal that would scroll.
+        int width = tty.term_columns < MOST_BLANKED ? tty.term_columns : MOST_BLANKED;
+        if (caps.wraps_at_once && y == tty.term_rows - 1 && width == tty.term_columns)
+            --width;
+        for (int done = 0; done < width; done += static_cast<int>(sizeof BLANKS) - 1) {
+            int part = width - done < static_cast<int>(sizeof BLANKS) - 1 ? width - done
+                                                                              : static_cast<int>(sizeof BLANKS) - 1;
+            put_bytes(BLANKS, part);
+        }
+        terminal.row = terminal.column = -1;
+    }
+    move_to(0, 0);
 }
 
 void clear_to_terminal_colours()
 {
     set_terminal_pen();
-    send(caps.clear);
+    clear_terminal();
     terminal.row = terminal.column = 0;
     tty.shown_valid = false;
 }
@@ -445,7 +541,7 @@ static bool present_cells(bool force)
             set_pen(blank_pen);
         else
             set_terminal_pen();
-        send(caps.clear);
+        clear_terminal();
         terminal.row = terminal.column = 0;
         terminal.blank_shown = false;
         for (int offset = 0; offset < SCREEN_BYTES; offset += 2) {
