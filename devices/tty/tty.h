@@ -231,6 +231,12 @@ void set_up_colours();
 // Chooses how each code page 437 byte is drawn, for the locale's character
 // set and the terminal's line-drawing set (after set_up_colours).
 void set_up_glyphs();
+// Learns whether the terminal draws the line glyphs (the line-drawing set
+// outside UTF-8) two cells wide, by asking where the cursor stands after
+// one, within a bounded wait (no answer: narrow); drawn wide, they and the
+// other glyphs of ambiguous width are drawn as stand-ins. Keys typed
+// meanwhile stay pending. The cursor is left anywhere.
+void measure_glyph_width();
 // Blanks the whole terminal in its own colours, the cursor at its top left.
 void clear_to_terminal_colours();
 // Leaves the screen for another program: the cursor at the screen's top

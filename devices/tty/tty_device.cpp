@@ -355,6 +355,7 @@ void device_open()
         send(alternate);
     if (!tty.utf8)
         send_capability("enacs");
+    measure_glyph_width();
     forget_terminal_state();
     tty.cursor_shown = true;
     push_title();

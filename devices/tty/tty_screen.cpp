@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <ctime>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -140,6 +142,22 @@ static char terminal_line_character(char vt100)
     return 0;
 }
 
+// The code page 437 glyphs of East-Asian ambiguous width, one bit a byte
+// (bit b of word w for byte 32 w + b): a terminal set up for CJK text draws
+// them two cells wide. All the lines and blocks are among them.
+static const unsigned AMBIGUOUS_WIDTH[8] = {0xFF343AE8, 0x00000000, 0x00000000, 0x00000000,
+                                            0x00A62526, 0xFFFE39CF, 0xBFFFFFFF, 0x7DCFFFBF};
+
+static bool ambiguous_width(int byte)
+{
+    return (AMBIGUOUS_WIDTH[byte / 32] >> (byte % 32) & 1) != 0;
+}
+
+// The terminal draws the glyphs it is measured on (the line glyphs in a
+// UTF-8 locale, the line-drawing set elsewhere) two cells wide: they are
+// drawn as stand-ins, so that frames hold.
+static bool drawn_wide;
+
 void set_up_glyphs()
 {
     // The locale decides: UTF-8 gets the glyphs; any other character set
@@ -149,7 +167,13 @@ void set_up_glyphs()
     tty.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     for (int byte = 0; byte < 256; ++byte) {
         char16_t glyph = CP437_GLYPHS[byte];
-        char line = tty.utf8 ? 0 : terminal_line_character(line_drawing(glyph));
+        char line = tty.utf8 || drawn_wide ? 0 : terminal_line_character(line_drawing(glyph));
+        if (drawn_wide && (tty.utf8 ? ambiguous_width(byte) : line_drawing(glyph) != 0)) {
+            glyphs.line_set[byte] = false;
+            glyphs.bytes[byte][0] = CP437_STAND_INS[byte];
+            glyphs.length[byte] = 1;
+            continue;
+        }
         glyphs.line_set[byte] = line != 0;
         if (line != 0) {
             glyphs.bytes[byte][0] = line;
@@ -166,6 +190,81 @@ void set_up_glyphs()
             glyphs.length[byte] = static_cast<unsigned char>(length);
         }
     }
+}
+
+// How long the terminal has to answer where its cursor is, at start.
+constexpr int WIDTH_ANSWER_MS = 200;
+
+// Reads the terminal's report of the cursor ("ESC [ row ; column R") within
+// the time left until deadline (monotonic ms); its column, or 0 for none.
+// Every other byte that comes meanwhile (keys typed) is kept as pending
+// input, in order.
+static int read_cursor_report(long long deadline)
+{
+    char report[16];
+    int length = 0;
+    for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long left = deadline - (static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        if (left <= 0 || ending_signal != 0)
+            break;
+        struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char byte;
+        if (read(STDIN_FILENO, &byte, 1) != 1)
+            break;
+        report[length++] = byte;
+        bool fits = (length == 1 && byte == '\033') || (length == 2 && byte == '[') ||
+                    (length > 2 && length < static_cast<int>(sizeof report) &&
+                     ((byte >= '0' && byte <= '9') || byte == ';' || byte == 'R'));
+        if (fits && byte == 'R') {
+            report[length] = 0;
+            const char* column = std::strchr(report, ';');
+            return column != nullptr ? std::atoi(column + 1) : 0;
+        }
+        if (fits)
+            continue;
+        // Not the report: keys, kept for the input.
+        for (int i = 0; i < length && tty.pending_length < PENDING_SIZE; ++i)
+            tty.pending[tty.pending_length++] = static_cast<unsigned char>(report[i]);
+        length = 0;
+    }
+    for (int i = 0; i < length && tty.pending_length < PENDING_SIZE; ++i)
+        tty.pending[tty.pending_length++] = static_cast<unsigned char>(report[i]);
+    return 0;
+}
+
+void measure_glyph_width()
+{
+    // Asked where the entry says how (u7, answered in u6's form), on a
+    // terminal, from its second row: a report from the first row
+    // ("ESC [ 1 ; 2 R") reads the same as Shift-F3.
+    const char* ask = capability("u7");
+    const char* answer = capability("u6");
+    if (!tty.have_own_modes || ask == nullptr || answer == nullptr || std::strcmp(answer, "\033[%i%d;%dR") != 0 ||
+        tty.term_rows < 2 || tty.term_columns < 3)
+        return;
+    const int line = 0xC4;  // a horizontal line
+    if (!tty.utf8 && !glyphs.line_set[line])
+        return;
+    move_to(1, 0);
+    if (!tty.utf8)
+        set_line_set(true);
+    put_bytes(glyphs.bytes[line], glyphs.length[line]);
+    if (!tty.utf8)
+        set_line_set(false);
+    send(ask);
+    flush_output();
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int column = read_cursor_report(static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + WIDTH_ANSWER_MS);
+    // No answer in time: narrow, as nearly every terminal draws them.
+    drawn_wide = column >= 3;
+    if (drawn_wide)
+        set_up_glyphs();
+    forget_terminal_state();
 }
 
 // ---------------------------------------------------------------- looks
