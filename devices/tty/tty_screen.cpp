@@ -241,6 +241,7 @@ void measure_glyph_width()
     // Asked where the entry says how (u7, answered in u6's form), on a
     // terminal, from its second row: a report from the first row
     // ("ESC [ 1 ; 2 R") reads the same as Shift-F3.
+    drawn_wide = false;
     const char* ask = capability("u7");
     const char* answer = capability("u6");
     if (!tty.have_own_modes || ask == nullptr || answer == nullptr || std::strcmp(answer, "\033[%i%d;%dR") != 0 ||
@@ -465,7 +466,8 @@ static void send_row(int row, bool all)
 static void draw_notice()
 {
     static SmallNotice notice;
-    wchar_t times = locale_has(L'\u00D7') ? L'\u00D7' : L'x';
+    // The multiplication sign is of ambiguous width too.
+    wchar_t times = locale_has(L'\u00D7') && !drawn_wide ? L'\u00D7' : L'x';
     lay_out_small_notice(tty.term_columns, tty.term_rows, times, &notice);
     for (int line = 0; line < notice.line_count && notice.top + line < tty.term_rows; ++line) {
         move_to(notice.top + line, notice.indents[line]);
