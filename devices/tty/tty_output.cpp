@@ -536,7 +536,8 @@ constexpr int MOVE_SIZE = 96;
 struct Move {
     char text[MOVE_SIZE];  // the bytes as they go out, padding taken out
     int length;            // bytes in text
-    int cost;              // bytes on the line; INT_MAX/4 when impossible
+    int cost;              // bytes on the line and a byte a millisecond of padding
+                           // (a byte's time at 9600 baud); INT_MAX/4 when impossible
     int delay_ms;          // the padding of the strings in it
 };
 
@@ -560,6 +561,13 @@ static void add_bytes(Move* move, const char* bytes, int times = 1)
     }
 }
 
+static void add_padding(Move* move, int delay_ms)
+{
+    move->delay_ms += delay_ms;
+    if (move->cost < INT_MAX / 4)
+        move->cost += delay_ms;
+}
+
 // Appends a terminfo string without parameters, times times.
 static void add_to_move(Move* move, const char* value, int times = 1)
 {
@@ -569,14 +577,14 @@ static void add_to_move(Move* move, const char* value, int times = 1)
         return;
     }
     add_bytes(move, unpadded, times);
-    move->delay_ms += padding_ms(value) * times;
+    add_padding(move, padding_ms(value) * times);
 }
 
 // Appends a parameterised terminfo string's expansion.
 static void add_expanded(Move* move, const char* value, int a, int b = 0)
 {
     add_bytes(move, expand(value, a, b));
-    move->delay_ms += padding_ms(value);
+    add_padding(move, padding_ms(value));
 }
 
 static void keep_cheaper(Move* best, const Move& candidate)
