@@ -226,10 +226,14 @@ static int read_cursor_report(long long deadline)
         }
         if (fits)
             continue;
-        // Not the report: keys, kept for the input.
-        for (int i = 0; i < length && tty.pending_length < PENDING_SIZE; ++i)
+        // Not the report: keys, kept for the input; an Esc among them may
+        // start the report (a lone Esc typed just before it).
+        bool restart = byte == '\033';
+        for (int i = 0; i < length - (restart ? 1 : 0) && tty.pending_length < PENDING_SIZE; ++i)
             tty.pending[tty.pending_length++] = static_cast<unsigned char>(report[i]);
         length = 0;
+        if (restart)
+            report[length++] = byte;
     }
     for (int i = 0; i < length && tty.pending_length < PENDING_SIZE; ++i)
         tty.pending[tty.pending_length++] = static_cast<unsigned char>(report[i]);
