@@ -14,6 +14,7 @@
 #include "devices/small_notice.h"
 #include "devices/tty/tty.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -213,7 +214,10 @@ static int read_cursor_report(long long deadline)
         if (poll(&in, 1, static_cast<int>(left)) <= 0)
             continue;
         char byte;
-        if (read(STDIN_FILENO, &byte, 1) != 1)
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
             break;
         report[length++] = byte;
         bool fits = (length == 1 && byte == '\033') || (length == 2 && byte == '[') ||
