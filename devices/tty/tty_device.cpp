@@ -135,6 +135,11 @@ static void build_restore_string()
 {
     tty.restore_length = 0;
     append_to_restore(capability("sgr0"));
+    // Without clear, from the top left to the end of the screen.
+    if (capability("clear") == nullptr && capability("ed") != nullptr) {
+        append_to_restore(expand(capability("cup"), 0, 0));
+        append_to_restore(capability("ed"));
+    }
     append_to_restore(capability("clear"));
     append_to_restore(capability("cnorm"));
     if (tty.alternate_screen)

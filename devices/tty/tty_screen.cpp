@@ -548,11 +548,18 @@ void read_size()
 constexpr int MOST_BLANKED = 1024;
 
 // Clears the whole terminal in the current attributes, the cursor left at
-// its top left: by the terminal's clear, else row by row with el or blanks.
+// its top left: by the terminal's clear, else from its top left with ed,
+// else row by row with el or blanks.
 static void clear_terminal()
 {
     if (caps.clear != nullptr) {
         send(caps.clear);
+        return;
+    }
+    const char* to_end = capability("ed");
+    if (to_end != nullptr) {
+        move_to(0, 0);
+        send(to_end);
         return;
     }
     static const char BLANKS[] = "                                                                ";

@@ -310,12 +310,13 @@ TEST_F(Entries, TheBottomRightCellIsPlacedOnATerminalThatWrapsAtOnce)
     EXPECT_EQ(rows[24][0].glyph, "W");
 }
 
-// Without clear (avatar's kind) the terminal is cleared by erasing each
-// line, or by writing the blanks where it cannot erase either: nothing of
-// what was there before stays under the screen or after QUIT.
+// Without clear (avatar's kind) the terminal is cleared from its top left
+// to its end (ed), else by erasing each line, else by writing the blanks:
+// nothing of what was there before stays under the screen, after QUIT or
+// after a crash.
 TEST_F(Entries, AnEntryWithoutClearIsClearedByBlanks)
 {
-    for (const char* lacks : {"clear@, ", "clear@, el@, ech@, "}) {
+    for (const char* lacks : {"clear@, ", "clear@, ed@, ", "clear@, ed@, el@, ech@, "}) {
         make_package();
         std::string prefix = entry(std::string("varn-no-clear|no clear,\n\t") + lacks +
                                        "smcup@, rmcup@, use=xterm-256color,\n",
@@ -334,6 +335,16 @@ TEST_F(Entries, AnEntryWithoutClearIsClearedByBlanks)
         EXPECT_EQ(after_quit.find("BEGIN NEW GAME"), std::string::npos) << lacks << after_quit;
         end_session();
     }
+    // The fatal path's one string clears too, where the entry has ed.
+    make_package();
+    std::string prefix = entry("varn-no-clear|no clear,\n\tclear@, smcup@, rmcup@, use=xterm-256color,\n",
+                               "varn-no-clear");
+    std::string script = prefix + LAUNCHER + "; echo LAUNCHER-EXIT $?; sleep 60";
+    ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+    shell_output("kill -SEGV " + launcher_pid());
+    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 139")) << tmux_capture(&session);
+    EXPECT_EQ(tmux_capture(&session).find("BEGIN NEW GAME"), std::string::npos) << tmux_capture(&session);
 }
 
 // A parameter's byte may be a "$" and the next a "<" (coco3's row 4): the
