@@ -4,6 +4,8 @@
 #include <varn/console/console.h>
 #include <varn/console/device.h>
 
+namespace varn {
+
 void device_open()
 {
 }
@@ -33,3 +35,5 @@ void device_release()
 void device_reclaim()
 {
 }
+
+}  // namespace varn

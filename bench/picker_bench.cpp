@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace varn;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int SIZES[] = {10, 1000, 10000, 100000, 1000000};

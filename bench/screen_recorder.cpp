@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace varn {
+
 RecordedScreens recorded;
 
 static const int WALK[] = {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_UP, KW_UP, KW_UP, KW_UP,
@@ -70,3 +72,5 @@ bool device_wait_child()
 {
     return false;
 }
+
+}  // namespace varn

@@ -5,6 +5,8 @@
 
 #include <varn/console/console.h>
 
+namespace varn {
+
 constexpr int MOST_SCREENS = 16;
 
 struct RecordedScreens {
@@ -17,3 +19,5 @@ struct RecordedScreens {
 // Filled by running the launcher's menu (run_launcher) on that device: the
 // title screen with the bar on each entry in turn, down to QUIT and back.
 extern RecordedScreens recorded;
+
+}  // namespace varn

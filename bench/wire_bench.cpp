@@ -28,7 +28,7 @@
 
 #include <varn/console/colours.h>
 #include <varn/console/cp437.h>
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,6 +42,8 @@
 
 // Last: its capability macros would shadow ordinary names.
 #include <term.h>
+
+using namespace varn;
 
 
 constexpr double RELAY_BYTES_PER_SECOND = 960;

@@ -6,7 +6,7 @@
 #   libvarn-tty.a          the terminal device
 #   libvarn-scripted.a     the scripted console and the windows' start values
 #
-# The console calls the device (console/device.h), so the device's symbols
+# The console calls the device (varn/console/device.h), so the device's symbols
 # must be in the program whatever the order of the link, and nothing in the
 # program's own code names them. Each device is therefore linked whole
 # (--whole-archive): its objects all go in, defining the device's calls for a
@@ -57,6 +57,6 @@ install(TARGETS toolkit toolkit_shared toolkit_static tty_archive scripted_archi
         EXPORT VarnToolkitTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES ${VARN_BUILD_INCLUDE}/varn/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/varn
+install(FILES ${PROJECT_SOURCE_DIR}/varn/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/varn
         COMPONENT development)
-set_property(GLOBAL APPEND PROPERTY VARN_PUBLIC_HEADERS ${VARN_BUILD_INCLUDE}/varn/version.h)
+set_property(GLOBAL APPEND PROPERTY VARN_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/varn/version.h)

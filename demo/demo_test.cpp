@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace varn;
+
 // Interiors of the framed windows the screens use.
 constexpr int NOTICE_LEFT = 25, NOTICE_TOP = 11, NOTICE_WIDTH = 30;
 constexpr int ENTRY_LEFT = 20, ENTRY_TOP = 10, ENTRY_WIDTH = 30;

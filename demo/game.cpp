@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace varn;
+
 static const char* const EVENTS[] = {
     "THE NORTHERN ARMY CROSSES THE RIVER", "RAIN SLOWS THE SUPPLY COLUMNS",
     "THE BRIDGE AT THE FORD IS TAKEN",     "SCOUTS REPORT CAVALRY TO THE EAST",

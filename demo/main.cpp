@@ -4,6 +4,8 @@
 
 #include <varn/console/console.h>
 
+using namespace varn;
+
 #ifndef DEMO_SCREEN
 #error "DEMO_SCREEN names the program's screen"
 #endif

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace varn;
+
 int map_left;
 int map_top;
 

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace varn;
+
 char player_names[MAX_PLAYERS][NAME_LENGTH + 1];
 int player_count;
 

@@ -1,14 +1,16 @@
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <varn/console/console.h>
 #include <varn/controls/dir_search.h>
 #include <varn/controls/file_picker.h>
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
 
 #include <cstdio>
 #include <cstring>
+
+namespace varn {
 
 // Under the insert-disk prompt, on a line of its own, why the folder could
 // not be searched at all (a folder that may be entered but not listed):
@@ -86,3 +88,5 @@ int report_missing_program()
     place_cursor(&full_screen, 0, 1);
     return wait_key();
 }
+
+}  // namespace varn

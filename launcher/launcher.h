@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace varn {
+
 // Program entry: text mode, the menu loop, then the screen blanked by text
 // mode again and the cursor a full block.
 void run_launcher();
@@ -24,3 +26,5 @@ void design_map();
 // The screen for a program that cannot be found or started; returns the key
 // that closed it.
 int report_missing_program();
+
+}  // namespace varn

@@ -3,11 +3,13 @@
 // exit status is 0 (the terminal device ends with its own on a refusal or a
 // signal).
 #include <varn/console/console.h>
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+using namespace varn;
 
 #ifndef LAUNCHER_VERSION
 #error "LAUNCHER_VERSION is the program's version"

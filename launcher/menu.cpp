@@ -1,8 +1,10 @@
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <varn/console/console.h>
 #include <varn/window/keys.h>
 #include <varn/window/window.h>
+
+namespace varn {
 
 // The game's title in double-line letters, five rows of 74 columns.
 static const char TITLE_ART[] =
@@ -73,3 +75,5 @@ void run_launcher()
     set_video_mode(3);
     restore_cursor();
 }
+
+}  // namespace varn

@@ -7,6 +7,8 @@
 // as UTF-16 on Windows.
 #pragma once
 
+namespace varn {
+
 // Looks for the program file called name (code page 437): first in the
 // current directory, then in each directory of PATH in order (entries split
 // by ':' on POSIX, ';' on Windows, an empty entry meaning the current
@@ -58,3 +60,5 @@ int find_program(const char* name, char* path, int capacity);
 // with the top bit cleared, so that a crash's status (0xC0000005 comes back
 // as 0x40000005) or an exit with -1 is never taken for a failure to start.
 int run_program(const char* name, const char* arg1 = nullptr, const char* arg2 = nullptr);
+
+}  // namespace varn

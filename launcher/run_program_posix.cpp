@@ -1,4 +1,4 @@
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 
 #include <varn/console/console.h>
 #include <varn/console/cp437.h>
@@ -15,6 +15,8 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace varn {
 
 #ifndef PATH_MAX
 #define PATH_MAX 4096
@@ -406,3 +408,5 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     console_reclaim();
     return result;
 }
+
+}  // namespace varn

@@ -1,4 +1,4 @@
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 
 #include <varn/console/console.h>
 #include <varn/console/cp437.h>
@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <windows.h>
+
+namespace varn {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the wide calls take UTF-16");
 
@@ -257,3 +259,5 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     console_reclaim();
     return result;
 }
+
+}  // namespace varn

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace varn;
+
 // ANSI colour numbers by name, to state the table in the terms a reader checks.
 enum { BLACK, RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE };
 

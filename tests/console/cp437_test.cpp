@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+using namespace varn;
+
 // Runs a table of conversions (text, capacity, the result, the text
 // expected when the result is a length) through convert, whose output is
 // of Out.

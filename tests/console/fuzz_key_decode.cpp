@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace varn;
+
 // Scan codes of the keys that have no character: F1-F10, the cursor and
 // editing keys, Shift-Tab.
 static bool extended_scan(int scan)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace varn;
+
 namespace {
 
 const int KW_F5 = KW_F1 + 0x400;

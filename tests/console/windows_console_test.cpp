@@ -1,8 +1,10 @@
 // The Windows console device's pure parts: key events as BIOS key words,
 // and the cursor shape as the console's cursor size.
-#include <varn/console/windows_console.h>
+#include "devices/windows/windows_console.h"
 
 #include <gtest/gtest.h>
+
+using namespace varn;
 
 namespace {
 

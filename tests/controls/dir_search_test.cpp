@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #endif
 
+using namespace varn;
+
 // Every name a search delivers, in order, and what find_first returned.
 struct Found {
     int first;

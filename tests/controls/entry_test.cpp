@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace varn;
+
 // entry_window's interior once framed: 30 x 5 cells from screen (20, 10).
 static constexpr int ENTRY_LEFT = 20;
 static constexpr int ENTRY_TOP = 10;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace varn;
+
 // file_window once framed: the interior's place on the screen and its size.
 constexpr int LEFT = 10;
 constexpr int TOP = 5;

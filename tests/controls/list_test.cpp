@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace varn;
+
 // A five-row list window of 20 columns at screen (10, 5).
 static const TextWindow list_start = {10, 5, 20, 5, 0, 0, 0x1F, 0, 0x1F};
 static constexpr int LIST_LEFT = 10;

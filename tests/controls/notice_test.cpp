@@ -8,6 +8,8 @@
 
 #include <string>
 
+using namespace varn;
+
 TEST(PlayerNotice, Layout)
 {
     struct {

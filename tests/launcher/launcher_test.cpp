@@ -3,7 +3,7 @@
 // order, with which arguments, and what the screen shows at each step. Each
 // test works in a fresh temporary directory holding the scenario and map
 // files it needs; the file picker searches it for real.
-#include <varn/launcher/launcher.h>
+#include "launcher/launcher.h"
 
 #include <varn/console/console.h>
 #include <varn/controls/file_picker.h>
@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+using namespace varn;
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 // folder as BIN_ABSOLUTE.
 #pragma once
 
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ inline std::string with_absolute_bin(const char* text, const std::string& absolu
 inline void expect_found_at(const char* name, const char* expected, const std::string& absolute_bin)
 {
     char path[4096] = "untouched";
-    int found = find_program(name, path, sizeof path);
+    int found = varn::find_program(name, path, sizeof path);
     if (expected == nullptr) {
         EXPECT_EQ(found, -1);
     } else {

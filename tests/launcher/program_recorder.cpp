@@ -1,10 +1,12 @@
 #include "tests/launcher/program_recorder.h"
 
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/testing/scripted_device.h>
 
 #include <cstdio>
 #include <cstring>
+
+namespace varn {
 
 ProgramRecorder recorder;
 
@@ -35,3 +37,5 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     cursor_shape = CHILD_CURSOR;
     return recorder.results[index];
 }
+
+}  // namespace varn

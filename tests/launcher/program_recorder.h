@@ -6,6 +6,8 @@
 
 #include <varn/console/console.h>
 
+namespace varn {
+
 // Calls written down at most; later ones are counted and return 0.
 constexpr int RECORDED_CALLS = 8;
 
@@ -32,3 +34,5 @@ void recorder_reset();
 // After writing a call down the recorder leaves the cursor visible (scan
 // lines 6-7), as a child program that shows its own cursor would.
 constexpr CursorShape CHILD_CURSOR = {6, 7};
+
+}  // namespace varn

@@ -3,7 +3,7 @@
 // says. Shell scripts stand in where only the choice of program or the exit
 // matters (execv runs them through their #! line); child_report, a compiled
 // child, where the exact argv, the environment or the signals matter.
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/testing/scripted_device.h>
 #include "tests/launcher/child_report.h"
 #include "tests/launcher/look_up_check.h"
@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace varn;
 
 namespace fs = std::filesystem;
 

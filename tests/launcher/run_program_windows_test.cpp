@@ -2,7 +2,7 @@
 // temporary folder holding copies of child_report, which writes down what it
 // was given, under the names the case needs, with PATH set as the case says.
 // Where only the look-up matters, empty files stand in.
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/testing/scripted_device.h>
 #include "tests/controls/fixture_dir.h"
 #include "tests/launcher/child_report.h"
@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+
+using namespace varn;
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace varn;
+
 int main()
 {
     set_video_mode(3);

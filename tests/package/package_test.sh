@@ -39,7 +39,7 @@ layout)
   done
   [ -x "$prefix/bin/varn-launcher" ] || fail "bin/varn-launcher is not executable"
   # The terminal device's own header (curses, termios) stays inside.
-  [ ! -e "$prefix/include/varn/console/tty.h" ] || fail "console/tty.h is installed"
+  [ ! -e "$prefix/include/varn/console/tty.h" ] && [ ! -e "$prefix/include/devices" ] || fail "a device's private header is installed"
   loose=$(find "$prefix" -name '*.o' -o -name '*.obj')
   [ -z "$loose" ] || fail "object files installed: $loose"
   # The shared library: its SONAME, the development link to it.
@@ -245,7 +245,7 @@ pages)
   pages="$1"
   shift
   for header in "$@"; do
-    name="<varn/${header#*/include/varn/}>"
+    name="<varn/${header##*/varn/}>"
     grep -lF -- "$name" "$pages"/*.3 >/dev/null || fail "no reference page names $name"
   done
   ;;

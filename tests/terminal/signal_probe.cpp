@@ -4,12 +4,14 @@
 // and .signals-after (after closing): a screen of the package that closes
 // the console and carries on must find them all as they were.
 #include <varn/console/console.h>
-#include <varn/launcher/run_program.h>
+#include "launcher/run_program.h"
 #include <varn/window/window.h>
 
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
+
+using namespace varn;
 
 // The C library's own flag on every handler it installs (the return path
 // into it); not the program's to set or to see.

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <unistd.h>
 
+using namespace varn;
+
 static void draw_glyphs()
 {
     for (int row = 0; row < 16; ++row) {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+using namespace varn;
+
 static std::string glyph_utf8(unsigned char value)
 {
     char encoded[4];

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace varn;
+
 // A terminal type in a locale, and what the screen must look like there.
 struct TerminalCase {
     const char* term;

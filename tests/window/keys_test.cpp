@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace varn;
+
 static void reset()
 {
     windows_reset();

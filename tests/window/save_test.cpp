@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+using namespace varn;
+
 // Every cell different from its neighbours, in character and attribute, so
 // that a cell put back in the wrong place shows.
 static void fill_pattern(unsigned char* cells)

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace varn;
+
 // Every byte of the screen different from its neighbours, so that any cell
 // copied from the wrong place shows.
 static void fill_pattern()

@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 
+using namespace varn;
+
 // Untouched cells hold a marker, so that a written blank and a cell never
 // written can be told apart.
 static constexpr unsigned char MARK = '.';

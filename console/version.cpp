@@ -1,6 +1,0 @@
-#include <varn/version.h>
-
-const char* toolkit_version()
-{
-    return VARN_TOOLKIT_VERSION;
-}

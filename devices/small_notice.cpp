@@ -1,0 +1,38 @@
+#include <varn/console/console.h>
+#include "devices/small_notice.h"
+
+#include <cwchar>
+
+namespace varn {
+
+void lay_out_small_notice(int columns, int rows, wchar_t times, SmallNotice* notice)
+{
+    wchar_t* text = notice->text;
+    std::swprintf(text, NOTICE_SIZE, L"This terminal is %d %lc %d; VARN needs at least %d %lc %d. Enlarge the window.",
+                  columns, static_cast<wint_t>(times), rows, SCREEN_COLUMNS, static_cast<wint_t>(times), SCREEN_ROWS);
+    int length = static_cast<int>(std::wcslen(text));
+    int count = 0;
+    for (int at = 0; at < length && count < NOTICE_SIZE;) {
+        while (at < length && text[at] == L' ')
+            ++at;
+        if (at == length)
+            break;
+        int end = at + columns < length ? at + columns : length;
+        if (end < length) {
+            int blank = end;
+            while (blank > at && text[blank] != L' ')
+                --blank;
+            if (blank > at)
+                end = blank;
+        }
+        notice->starts[count] = at;
+        notice->lengths[count] = end - at;
+        notice->indents[count] = (columns - (end - at)) / 2;
+        ++count;
+        at = end;
+    }
+    notice->line_count = count;
+    notice->top = rows > count ? (rows - count) / 2 : 0;
+}
+
+}  // namespace varn

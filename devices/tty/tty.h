@@ -1,0 +1,227 @@
+// The terminal device's own state, shared by its files (tty_*.cpp) and by
+// nothing else: the one record of what the device knows about the terminal,
+// what the signal handlers recorded, and the calls the files make of each
+// other. Only the device's files include it.
+#pragma once
+
+#include <varn/console/console.h>
+
+#include <csignal>
+#include <termios.h>
+
+namespace varn {
+
+constexpr int PENDING_SIZE = 1024;
+constexpr int RESTORE_SIZE = 256;
+
+// Everything the device knows about the terminal.
+struct TtyState {
+    bool open;                        // between device_open and device_close
+    bool released;                    // a child has the terminal (release to reclaim)
+    bool dec_modes;                   // the terminal speaks the DEC private modes (mouse, paste...)
+    bool have_found_modes;            // found_modes is valid (input is a terminal)
+    bool have_child_modes;            // child_modes holds a stopped child's modes, for fg
+    struct termios child_modes;       // the terminal's modes as a stopped child left them
+    struct termios found_modes;       // the terminal's modes when we took it
+    bool have_own_modes;              // own_modes is valid
+    struct termios own_modes;         // the program's modes: keys one at a time, output untranslated
+    bool screen_handed_back;          // a stop (or the parent's end) gave the shell its screen and cursor back
+    int child;                        // the running child's process and group id, 0 for none
+    int term_rows, term_columns;      // the terminal's size
+    int origin_row, origin_column;    // where cell (0, 0) of the screen stands
+    bool too_small;                   // smaller than 80 x 25: only a notice shows
+    bool notice_shown;                // the too-small notice has been sent
+    bool exact_fit;                   // the screen fills the terminal: no margins
+    bool shown_valid;                 // shown[] matches what the terminal displays
+    unsigned char shown[SCREEN_BYTES];  // cells as last sent
+    bool cursor_shown;                // whether the terminal's cursor is visible
+    int colours;                      // 16, 8, or 0 for a monochrome terminal
+    bool utf8;                        // the locale's character set is UTF-8
+    bool alternate_screen;            // the terminal keeps the shell's screen apart
+    int escape_delay_ms;              // how long an Esc waits for the rest of a sequence
+    unsigned char pending[PENDING_SIZE];  // input bytes read but not yet decoded
+    int pending_length;
+    int wake_pipe[2];                 // written by signal handlers to end a sleep
+    char restore[RESTORE_SIZE];       // sent on the fatal path: normal screen, cursor, colours
+    int restore_length;
+};
+
+extern TtyState tty;
+
+// What the signal handlers recorded, acted on by the input loop.
+extern volatile sig_atomic_t resize_seen;
+extern volatile sig_atomic_t stop_seen;
+extern volatile sig_atomic_t continue_seen;
+extern volatile sig_atomic_t ending_signal;
+
+// tty_signals.cpp: the handlers, installed on open and put back on close.
+void install_handlers();
+void restore_handlers();
+// Lets a signal take its default action (end or stop) on the process now.
+void raise_default(int signal_number);
+// Stops the program's whole process group (a script that started it
+// stops too), as Ctrl-Z at the terminal stops it; returns once continued.
+void stop_own_group();
+// Acts on what the handlers recorded: ends, suspends, or lays out anew.
+void handle_signals();
+
+// tty_device.cpp: a terminfo string capability of the terminal, or null
+// when it has none.
+const char* capability(const char* name);
+// Takes the terminal again after a child or a stop: our
+// modes, whatever modes the other left put back, everything repainted.
+void retake_terminal();
+// Gives the terminal's screen back: cleared in its own colours, the cursor
+// shown, the shell's screen back where the terminal keeps one; sent at once.
+void leave_screen();
+// Whether the program is in the background of its terminal (another group
+// holds the foreground), where a change of the terminal's modes would stop
+// it. Safe in a signal handler.
+bool in_background();
+
+// tty_output.cpp: the terminal's output. Output is gathered in one buffer
+// and goes out at flush_output (or when full).
+// Appends a terminfo string, its padding applied.
+void send(const char* terminfo_string);
+void send_capability(const char* name);
+// Appends bytes as they stand.
+void put_bytes(const char* bytes, int length);
+// Writes what was gathered, all of it, in one write where the terminal takes it.
+void flush_output();
+// The bytes gathered and not yet written.
+int output_length();
+// Copies a terminfo string without its padding ("$<5>"; keep_mandatory
+// keeps "$<5/>") into to (capacity bytes, NUL included; null only counts);
+// returns its length, -1 when it does not fit.
+int without_padding(const char* value, char* to, int capacity, bool keep_mandatory);
+// The bytes a terminfo string puts on the line, padding aside; a large
+// number for a string the terminal lacks (null).
+int sent_length(const char* value);
+
+// A string of SGR parameters ("1", "38;5;9"), the part a plain ANSI string
+// puts between "ESC [" and "m".
+constexpr int PARAMETER_SIZE = 16;
+struct Parameters {
+    char text[PARAMETER_SIZE];
+};
+
+// The terminal's strings the device uses, looked up once (null: lacking).
+struct TerminalStrings {
+    const char* cup;
+    const char* cuf;
+    const char* cuf1;
+    const char* cub;
+    const char* cub1;
+    const char* cud;
+    const char* cud1;
+    const char* cuu;
+    const char* cuu1;
+    const char* cr;
+    const char* home;
+    const char* hpa;
+    const char* vpa;
+    const char* ech;
+    const char* el;
+    const char* clear;
+    const char* sgr0;
+    const char* op;
+    const char* setaf;
+    const char* setab;
+    const char* bold;
+    const char* blink;
+    const char* rev;
+    const char* smacs;
+    const char* rmacs;
+    const char* civis;
+    const char* cnorm;
+    bool erase_paints;            // bce: an erase paints the current background
+    bool wraps_at_once;           // am without xenl: the last column moves the cursor on
+    bool sgr0_ends_line_set;      // the terminal's sgr0 also leaves the line-drawing set
+    bool plain_sgr;               // setaf, setab, bold, blink, rev, sgr0 are plain ANSI SGR
+    bool plain_default_colours;   // op is plain ANSI ("39;49"): each colour to its default alone
+    Parameters foreground[16];    // the plain parameters of each foreground colour
+    Parameters background[8];     // and of each background colour
+};
+extern TerminalStrings caps;
+// Reads them, for tty.colours colours (decided first).
+void look_up_capabilities();
+
+// The terminal's attributes: colours as ANSI numbers (-1 the terminal's own),
+// bold, blink and reverse.
+struct Pen {
+    int foreground;
+    int background;
+    bool bold;
+    bool blink;
+    bool reverse;
+};
+
+constexpr Pen TERMINAL_PEN = {-1, -1, false, false, false};
+
+inline bool same_pen(const Pen& a, const Pen& b)
+{
+    return a.foreground == b.foreground && a.background == b.background && a.bold == b.bold && a.blink == b.blink &&
+           a.reverse == b.reverse;
+}
+
+// What the terminal is known to be showing and doing, kept between updates.
+struct TerminalState {
+    bool pen_known;    // pen is the terminal's current attributes
+    Pen pen;
+    bool line_set_known;
+    bool line_set;     // the line-drawing set is selected
+    int row;           // the cursor, in terminal rows and columns; -1 unknown
+    int column;        // -1 also after the last column, where the next cell wraps
+    bool blank_shown;  // the screen shows as the terminal's own clear
+};
+extern TerminalState terminal;
+
+// The terminal's attributes, cursor and character set no longer known (after
+// a child, a stop, a reset): the next update sets them.
+void forget_terminal_state();
+// Sets the terminal's attributes the shortest way it allows.
+void set_pen(const Pen& pen);
+// Selects the line-drawing set (on) or the normal one.
+void set_line_set(bool on);
+// The terminal's own attributes and character set, for what comes after the
+// screen.
+void set_terminal_pen();
+// Moves the cursor to (row, column) the cheapest way the terminal has;
+// rewrite, when not null, is the bytes of the cells from the cursor to there
+// on that row, which show right when written again as they stand.
+void move_to(int row, int column, const char* rewrite = nullptr);
+// Counts a character written at the cursor: after the terminal's last
+// column the cursor is at the margin (the next character wraps) or already
+// on the next line.
+void advance_cursor();
+
+// tty_screen.cpp: ScreenBuffer shown on the terminal.
+// Decides the number of colours (16, 8, 0; NO_COLOR asks for 0) and reads
+// the strings the encoder uses.
+void set_up_colours();
+// Chooses how each code page 437 byte is drawn, for the locale's character
+// set and the terminal's line-drawing set (after set_up_colours).
+void set_up_glyphs();
+// Blanks the whole terminal in its own colours, the cursor at its top left.
+void clear_to_terminal_colours();
+// Leaves the screen for another program: the cursor at the screen's top
+// left (at the terminal's where the screen is its own clear), the
+// terminal's own attributes, the cursor shown; sent at once.
+void hand_over_screen();
+void read_size();
+void lay_out();
+// Sends what changed (everything when force); returns whether anything did.
+bool present(bool force);
+
+// tty_input.cpp: the input path.
+// Sleeps until the terminal or a signal has something; timeout_ms -1 is no
+// limit. Returns true when terminal input is waiting.
+bool wait_input(int timeout_ms);
+// Before the terminal passes to another program (a child, the shell at
+// exit), under the program's own modes: the bytes read beyond the last key
+// go back at the head of the terminal's input, ahead of what is queued,
+// where the kernel lets a program put bytes there (TIOCSTI); else they are
+// dropped. Nothing is pending afterwards.
+void give_back_input();
+
+}  // namespace varn

@@ -1,0 +1,277 @@
+// The Windows console device: shows ScreenBuffer in a console screen buffer
+// of the program's own and takes keys from the console's input queue.
+//
+// The device's files (windows_console_*.cpp, sharing
+// devices/windows/windows_console.h) are the only code of the system that includes
+// <windows.h>. This one takes the console (modes, our own screen buffer
+// made active, the event handler), hands it to a child and takes it back,
+// gives it back as it was found, and ends the program when Ctrl-C or
+// Ctrl-Break is pressed or the console goes away;
+// windows_console_screen.cpp presents the changed cells and
+// windows_console_input.cpp takes the keys.
+#include <varn/console/device.h>
+#include "devices/windows/windows_console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace varn {
+
+WindowsConsole con;
+std::atomic<int> ending_status;
+std::atomic<bool> child_running;
+HANDLE wake_event;
+// Set once the console has been given back on the way out: the event
+// handler of a closing console waits for it, the process being ended when
+// the handler returns.
+static HANDLE given_back_event;
+
+// How long a closing console's handler waits for the main thread to give
+// the console back (the system itself allows a few seconds more).
+constexpr DWORD CLOSE_GRACE_MS = 3000;
+
+// Keys one at a time, not echoed; Ctrl-C and Ctrl-Break to the event
+// handler; the window's resizes reported; no mouse, and no selection with
+// it, which would hold the program's output while it lasts.
+static DWORD own_input_mode(DWORD found)
+{
+    DWORD mode = found & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
+                                             ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
+    return mode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+}
+
+// The program's name as the system started it, for its one line of refusal.
+static const char* program_name()
+{
+    static char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    path[length < MAX_PATH ? length : MAX_PATH] = 0;
+    char* name = path;
+    for (char* c = path; *c != 0; ++c) {
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    }
+    size_t size = std::strlen(name);
+    if (size > 4 && _stricmp(name + size - 4, ".exe") == 0)
+        name[size - 4] = 0;
+    return *name != 0 ? name : "varn";
+}
+
+// Ends the program before the console is taken, when it cannot run: one
+// line on standard error that names the program and the reason, nothing on
+// standard output, exit status 1.
+[[noreturn]] static void refuse(const char* reason)
+{
+    std::fprintf(stderr, "%s: %s\n", program_name(), reason);
+    std::exit(1);
+}
+
+// The console's events, on a thread the system starts for each. Ctrl-C and
+// Ctrl-Break end the program, except while a child holds the console (the
+// child, sharing it, has its own); the window closed, or the session's end,
+// ends it always, a child too. The main thread does the ending, asleep in
+// device_key or device_wait_child or at its next look for a key; a closing
+// console waits for it a while, since the process ends when this returns.
+static BOOL WINAPI on_console_event(DWORD event)
+{
+    bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (interrupt && child_running)
+        return TRUE;
+    int status = interrupt ? STATUS_INTERRUPTED : STATUS_HUNG_UP;
+    int none = 0;
+    bool first = ending_status.compare_exchange_strong(none, status);
+    // A second Ctrl-C while the first still waits: the main thread is not
+    // getting to it (stuck in a long piece of work); end from here.
+    if (interrupt && !first)
+        end_as_asked(ending_status);
+    SetEvent(wake_event);
+    // A main thread that does not get to it in time is not waited for.
+    if (!interrupt && WaitForSingleObject(given_back_event, CLOSE_GRACE_MS) == WAIT_TIMEOUT)
+        end_as_asked(status);
+    return TRUE;
+}
+
+// Ends the program unless it can run here: standard input and output both
+// the console.
+static void check_console()
+{
+    DWORD mode;
+    con.input = GetStdHandle(STD_INPUT_HANDLE);
+    if (con.input == INVALID_HANDLE_VALUE || con.input == nullptr || !GetConsoleMode(con.input, &mode))
+        refuse("standard input is not a console");
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || output == nullptr || !GetConsoleMode(output, &mode))
+        refuse("standard output is not a console");
+    // The buffer the console shows, whichever standard output names.
+    con.found_buffer = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    con.found_buffer_opened = con.found_buffer != INVALID_HANDLE_VALUE;
+    if (!con.found_buffer_opened)
+        con.found_buffer = output;
+}
+
+// Takes the console for the program's own screen: our modes, our buffer as
+// large as the window the console shows now and active, laid out and to be
+// painted whole.
+static void take_console()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(con.found_buffer, &info))
+        fit_buffer(con.own_buffer, info.srWindow.Right - info.srWindow.Left + 1,
+                   info.srWindow.Bottom - info.srWindow.Top + 1);
+    SetConsoleMode(con.input, con.own_input_mode);
+    SetConsoleActiveScreenBuffer(con.own_buffer);
+    lay_out();
+    con.shown_valid = false;
+    con.notice_shown = false;
+    con.cursor_known = false;
+}
+
+// Gives the console back as it was found: its modes, its buffer active, that
+// buffer's cursor; a key's repeats not taken put back in the queue first.
+static void give_back_console()
+{
+    give_back_input();
+    SetConsoleActiveScreenBuffer(con.found_buffer);
+    SetConsoleMode(con.input, con.found_input_mode);
+    SetConsoleMode(con.found_buffer, con.found_output_mode);
+    SetConsoleCursorInfo(con.found_buffer, &con.found_cursor);
+    SetConsoleCursorPosition(con.found_buffer, con.found_cursor_position);
+}
+
+void device_open()
+{
+    if (con.open)
+        return;
+    check_console();
+    GetConsoleMode(con.input, &con.found_input_mode);
+    GetConsoleMode(con.found_buffer, &con.found_output_mode);
+    GetConsoleCursorInfo(con.found_buffer, &con.found_cursor);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    con.found_attributes = 0x07;
+    if (GetConsoleScreenBufferInfo(con.found_buffer, &info)) {
+        con.found_cursor_position = info.dwCursorPosition;
+        con.found_attributes = info.wAttributes;
+    }
+    con.own_input_mode = own_input_mode(con.found_input_mode);
+    con.own_buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (con.own_buffer == INVALID_HANDLE_VALUE) {
+        if (con.found_buffer_opened)
+            CloseHandle(con.found_buffer);
+        refuse("the console cannot make a screen buffer");
+    }
+    // Made once: the event handler may still wait on them after a close.
+    if (wake_event == nullptr)
+        wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (given_back_event == nullptr)
+        given_back_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ending_status = 0;
+    child_running = false;
+    con.repeats_left = 0;
+    con.window_rows = con.window_columns = 0;
+    // Ctrl-C ignored by a parent's choice, inherited, would never reach the
+    // handler: processed again, for the program and the children it starts.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    con.open = true;
+    take_console();
+}
+
+void device_close()
+{
+    if (!con.open)
+        return;
+    con.open = false;
+    give_back_console();
+    CloseHandle(con.own_buffer);
+    con.own_buffer = nullptr;
+    if (con.found_buffer_opened)
+        CloseHandle(con.found_buffer);
+    con.found_buffer_opened = false;
+    if (con.child != nullptr)
+        CloseHandle(con.child);
+    con.child = nullptr;
+    child_running = false;
+    SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+[[noreturn]] void end_as_asked(int status)
+{
+    // One thread ends the program: the main one, or the event handler's for
+    // a main thread that does not get to it. The other waits for its end.
+    static std::atomic<bool> ending;
+    if (ending.exchange(true)) {
+        for (;;)
+            Sleep(INFINITE);
+    }
+    device_close();
+    SetEvent(given_back_event);
+    std::_Exit(status);
+}
+
+void act_on_ending()
+{
+    int status = ending_status;
+    if (status != 0)
+        end_as_asked(status);
+}
+
+// ---------------------------------------------------------------- children
+
+void device_release()
+{
+    if (!con.open)
+        return;
+    // A way out recorded before the child starts cancels the start.
+    act_on_ending();
+    give_back_console();
+    child_running = true;
+}
+
+void device_reclaim()
+{
+    if (!con.open)
+        return;
+    if (con.child != nullptr)
+        CloseHandle(con.child);
+    con.child = nullptr;
+    child_running = false;
+    act_on_ending();
+    take_console();
+    present(true);
+}
+
+int device_stop_with_child()
+{
+    // No job control on the console: nothing stops.
+    return 0;
+}
+
+void device_child_started(int child)
+{
+    if (con.child != nullptr)
+        CloseHandle(con.child);
+    con.child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(child));
+}
+
+// How long a wait for a child that could not be opened lasts before its
+// caller looks at it again.
+constexpr DWORD UNWATCHED_CHILD_MS = 50;
+
+bool device_wait_child()
+{
+    HANDLE sources[2] = {wake_event, con.child};
+    if (con.child != nullptr)
+        WaitForMultipleObjects(2, sources, FALSE, INFINITE);
+    else
+        WaitForSingleObject(wake_event, UNWATCHED_CHILD_MS);
+    // The console is closing: the child ends with the program.
+    if (ending_status != 0 && con.child != nullptr)
+        TerminateProcess(con.child, static_cast<UINT>(STATUS_HUNG_UP));
+    act_on_ending();
+    return false;
+}
+
+}  // namespace varn

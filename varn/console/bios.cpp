@@ -1,0 +1,92 @@
+// The video and keyboard services, on top of whichever device is linked.
+#include <varn/console/console.h>
+#include <varn/console/device.h>
+
+namespace varn {
+
+// State of the services.
+static struct {
+    bool open;      // the device has been opened
+    int next_word;  // the key poll_key saw, taken from the device, not yet read; 0 for none
+} bios;
+
+void set_video_mode(int mode)
+{
+    if (mode != 3)
+        return;
+    if (!bios.open) {
+        device_open();
+        bios.open = true;
+    }
+    for (int i = 0; i < SCREEN_BYTES; i += 2) {
+        ScreenBuffer[i] = ' ';
+        ScreenBuffer[i + 1] = 0x07;
+    }
+}
+
+void hide_cursor()
+{
+    cursor_shape = {0x1F, 0x1F};
+}
+
+void restore_cursor()
+{
+    cursor_shape = {0, 7};
+}
+
+void set_cursor_position(int column, int row)
+{
+    // Kept on the screen, as the BIOS keeps it inside its page.
+    cursor_position.column = column < 0 ? 0 : column >= SCREEN_COLUMNS ? SCREEN_COLUMNS - 1 : column;
+    cursor_position.row = row < 0 ? 0 : row >= SCREEN_ROWS ? SCREEN_ROWS - 1 : row;
+}
+
+int poll_key()
+{
+    if (bios.next_word == 0) {
+        device_present();
+        bios.next_word = device_key(false);
+    }
+    return bios.next_word;
+}
+
+int read_key()
+{
+    if (bios.next_word == 0) {
+        device_present();
+        bios.next_word = device_key(true);
+    }
+    int word = bios.next_word;
+    bios.next_word = 0;
+    return word;
+}
+
+void drop_partial_key()
+{
+    device_drop_partial_key();
+}
+
+void console_end()
+{
+    if (bios.open) {
+        device_present();
+        device_close();
+        bios.open = false;
+    }
+}
+
+void console_release()
+{
+    // A key looked at and not read was typed before the child started: it
+    // cannot be given back, and must not act after the child.
+    bios.next_word = 0;
+    device_present();
+    device_release();
+}
+
+void console_reclaim()
+{
+    device_reclaim();
+}
+
+}  // namespace varn

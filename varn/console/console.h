@@ -1,0 +1,99 @@
+// The PC text console: the 80 x 25 cell array and the video and keyboard
+// services the rest of the system is written against.
+//
+// Cells hold code page 437 character bytes and PC colour attributes; the
+// system writes ScreenBuffer directly. A terminal device under this layer
+// (console/device.h) shows the array and delivers keys; which device is
+// linked (a real terminal, or a scripted one in the tests) is invisible here.
+#pragma once
+
+#include <cstdint>
+
+namespace varn {
+
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_BYTES = SCREEN_COLUMNS * SCREEN_ROWS * 2;  // 4,000
+
+// Cell (c, r) starts at byte (r * 80 + c) * 2: character byte, then attribute.
+extern unsigned char ScreenBuffer[SCREEN_BYTES];
+
+// Writes one cell at a byte offset into ScreenBuffer. Offsets outside the
+// array (text running past row 24, a negative column) are dropped.
+void put_cell(unsigned offset, unsigned char character, unsigned char attribute);
+
+// BIOS key words: scan code in the high byte, character in the low byte.
+constexpr int KW_ENTER = 0x1C0D;
+constexpr int KW_ESC = 0x011B;
+constexpr int KW_BACKSPACE = 0x0E08;
+constexpr int KW_TAB = 0x0F09;
+constexpr int KW_UP = 0x4800;
+constexpr int KW_DOWN = 0x5000;
+constexpr int KW_LEFT = 0x4B00;
+constexpr int KW_RIGHT = 0x4D00;
+constexpr int KW_HOME = 0x4700;
+constexpr int KW_END = 0x4F00;
+constexpr int KW_PAGE_UP = 0x4900;
+constexpr int KW_PAGE_DOWN = 0x5100;
+constexpr int KW_INSERT = 0x5200;
+constexpr int KW_DELETE = 0x5300;
+constexpr int KW_F1 = 0x3B00;  // F1 ... F10 are 0x3B00 ... 0x4400
+constexpr int KW_F10 = 0x4400;
+
+// Mode 3 (80 x 25 colour text) fills the screen with blanks in 0x07; the
+// first call also takes the terminal. Other modes are ignored.
+void set_video_mode(int mode);
+
+// Cursor shape as scan lines: hide_cursor sets 0x1F..0x1F (outside the cell,
+// so nothing shows); restore_cursor sets 0..7, a full block.
+void hide_cursor();
+void restore_cursor();
+
+// Cursor shape as last set (start and end scan line).
+struct CursorShape {
+    int start;  // first scan line
+    int end;    // last scan line
+};
+extern CursorShape cursor_shape;
+
+// Where the cursor stands (the BIOS's set-cursor-position service), visible
+// or not: on the cell that has the focus, so that a screen reader or a
+// braille display, which follow the terminal's cursor, read what the player
+// is on. Column 0-79, row 0-24; the device shows it at the next present.
+struct CursorPosition {
+    int column;
+    int row;
+};
+extern CursorPosition cursor_position;
+void set_cursor_position(int column, int row);
+
+// The keyboard buffer is the terminal's own input queue: a key is taken
+// from it only when the program asks for one, so whatever is typed beyond
+// that stays there for a child program started next.
+
+// 0 when no key is waiting, else the waiting key word, left in the buffer.
+// Never waits: a key whose sequence is still arriving (an Esc within its
+// escape delay) counts as none until a later poll decides it. Presents the
+// screen first, so whatever was drawn shows.
+int poll_key();
+
+// Waits for the next key, removes it and returns its key word (never 0).
+// Presents the screen first; the wait is a sleep in the device until a key
+// arrives, acting meanwhile on resizes and signals.
+int read_key();
+
+// Drops a key whose bytes are still arriving (an Esc within its escape
+// delay), so that discarding the waiting keys discards one pressed just
+// before too, and it cannot act later. Never waits.
+void drop_partial_key();
+
+// Ends the program's use of the terminal and gives it back as it was found.
+void console_end();
+
+// Hands the terminal to a child program: the current screen stays, the
+// terminal's modes return to those found at start. console_reclaim takes it
+// back afterwards, whatever the child left, and repaints every cell.
+void console_release();
+void console_reclaim();
+
+}  // namespace varn
