@@ -12,16 +12,19 @@
 #include <sys/wait.h>
 #endif
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+extern "C" void varn_scripted_device() {}
+
 namespace varn {
 
 ScriptedDevice scripted;
 
 void script_reset()
 {
-    std::memset(&scripted, 0, sizeof scripted);
-    // A key an earlier test looked at and left is read away.
-    if (poll_key() != 0)
-        read_key();
+    // The console closed, with a key an earlier test looked at and left: the
+    // next test opens it afresh, with set_video_mode or its first key.
+    console_end();
     std::memset(&scripted, 0, sizeof scripted);
     std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
     cursor_position = {-1, -1};

@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+extern "C" void varn_windows_console_device() {}
+
 namespace varn {
 
 WindowsConsole con;

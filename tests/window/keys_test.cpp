@@ -104,6 +104,45 @@ TEST(Console, VideoModeThreeBlanksInGreyAndOpensTheDeviceOnce)
     EXPECT_FALSE(scripted.open);
 }
 
+// A program that forgot set_video_mode(3): its first key or hand-over of
+// the terminal takes the terminal, once, and leaves the screen as drawn.
+TEST(Console, EveryCallThatNeedsTheTerminalTakesItFirst)
+{
+    struct Case {
+        const char* call;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"poll_key", [] { EXPECT_EQ(poll_key(), KW_ENTER); }},
+        {"read_key", [] { EXPECT_EQ(read_key(), KW_ENTER); }},
+        {"drop_partial_key", [] { drop_partial_key(); }},
+        {"console_release", [] { console_release(); }},
+        {"console_reclaim", [] { console_reclaim(); }},
+    };
+    for (const Case& c : cases) {
+        reset();
+        EXPECT_FALSE(scripted.open) << c.call;
+        script_keys({KW_ENTER});
+        print_text(&full_screen, "DRAWN");
+        c.run();
+        EXPECT_TRUE(scripted.open) << c.call;
+        EXPECT_EQ(scripted.opens, 1) << c.call;
+        EXPECT_EQ(row_text(0, 0, 5), "DRAWN") << c.call;
+        console_end();
+        EXPECT_EQ(scripted.closes, 1) << c.call;
+    }
+}
+
+// A key looked at and left when the console ends is not read after it.
+TEST(Console, AKeyLookedAtGoesWithTheEnd)
+{
+    reset();
+    script_keys({KW_ENTER, KW_ESC});
+    EXPECT_EQ(poll_key(), KW_ENTER);
+    console_end();
+    EXPECT_EQ(read_key(), KW_ESC);
+}
+
 TEST(Console, CursorShapes)
 {
     hide_cursor();
