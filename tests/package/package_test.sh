@@ -6,6 +6,7 @@
 #   package_test.sh pkg-config PREFIX WORK CXX SOURCE
 #   package_test.sh find-package PREFIX WORK CXX GENERATOR PROJECT SOURCE VERSION
 #   package_test.sh readme     PREFIX WORK CXX GENERATOR README
+#   package_test.sh links      PREFIX WORK CXX GENERATOR PROJECT SCREEN NAMESAKE
 #   package_test.sh demo       PREFIX WORK CXX GENERATOR DEMO_SOURCE
 #   package_test.sh debs       SOURCE WORK CXX GENERATOR VERSION LISTS SCREEN LINTIAN
 #   package_test.sh pages      PAGES_DIR HEADER...
@@ -154,6 +155,73 @@ find-package)
         fail "$library/$program: $out"
     done
   done
+  ;;
+
+links)
+  # The links that must fail, and say why, in each way of linking: no
+  # device (an undefined reference naming the two), two devices (a multiple
+  # definition), a program's namesake of a toolkit function on the static
+  # toolkit (a multiple definition of it). On the shared toolkit the
+  # namesake program links, and scroll_list still waits through its own.
+  prefix="$1" work="$2" cxx="$3" generator="$4" project="$5" screen="$6" namesake="$7"
+  rm -rf "$work" && mkdir -p "$work"
+  export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  one_device='varn_link_one_console_device_varn_tty_or_varn_scripted'
+  # must_fail WHAT EXPECTED COMMAND...: the command fails, its output holding EXPECTED.
+  must_fail() {
+    local what="$1" expected="$2" out
+    shift 2
+    if out=$("$@" 2>&1); then fail "$what: links"; fi
+    grep -qF -- "$expected" <<<"$out" || fail "$what: fails without $expected: $out"
+  }
+  cflags=$(pkg-config --cflags varn-toolkit)
+  tty=$(pkg-config --libs varn-tty) scripted=$(pkg-config --libs varn-scripted) toolkit=$(pkg-config --libs varn-toolkit)
+  # The flags a plain command line gives for one device, as varn-device(3) says.
+  plain_tty="-L$prefix/lib -Wl,--undefined=varn_tty_device -Wl,--whole-archive -lvarn-tty -Wl,--no-whole-archive"
+  plain_scripted="-L$prefix/lib -Wl,--undefined=varn_scripted_device -Wl,--whole-archive -lvarn-scripted -Wl,--no-whole-archive"
+  for library in shared static; do
+    if [ "$library" = static ]; then before=-Wl,-Bstatic after=-Wl,-Bdynamic
+    else before="-Wl,-rpath,$prefix/lib" after=""; fi
+    # shellcheck disable=SC2086
+    {
+      must_fail "no device, $library" "undefined reference to \`$one_device'" \
+        "$cxx" -std=c++20 "$screen" -o "$work/none" $cflags $before $toolkit $after
+      for libs in "$(pkg-config --libs varn-tty varn-scripted)" "$(pkg-config --libs varn-scripted varn-tty)" \
+          "$tty $scripted" "$scripted $toolkit $tty" "$plain_tty $plain_scripted $toolkit -ltinfo" \
+          "$plain_scripted $plain_tty $toolkit -ltinfo"; do
+        must_fail "two devices, $library: $libs" "multiple definition of \`$one_device'" \
+          "$cxx" -std=c++20 "$screen" -o "$work/two" $cflags $before $libs $after
+      done
+      "$cxx" -std=c++20 "$screen" -DSCRIPTED -o "$work/plain" -I"$prefix/include" $before $plain_scripted \
+        -L"$prefix/lib" -lvarn-toolkit $after || fail "$library: the plain command line of one device does not link"
+      "$work/plain" >/dev/null || fail "$library: the plain command line's program failed"
+    }
+  done
+  # shellcheck disable=SC2086
+  "$cxx" -std=c++20 "$namesake" -o "$work/namesake" $cflags -Wl,-rpath,"$prefix/lib" $scripted ||
+    fail "the namesake program does not link on the shared toolkit"
+  out=$("$work/namesake") || fail "the namesake program failed"
+  [ "$out" = "key 13, entry 1" ] || fail "the namesake replaced the toolkit's wait_key: $out"
+  # shellcheck disable=SC2086
+  must_fail "namesake, static" "multiple definition of \`varn::wait_key()'" \
+    "$cxx" -std=c++20 "$namesake" -o "$work/namesake" $cflags -Wl,-Bstatic $scripted -Wl,-Bdynamic
+  # The same through find_package.
+  for static in OFF ON; do
+    build="$work/cmake-$static"
+    cmake -S "$project" -B "$build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DSCREEN_SOURCE="$screen" -DNAMESAKE_SOURCE="$namesake" -DVARN_TOOLKIT_STATIC=$static >/dev/null ||
+      fail "the link errors' project does not configure"
+    must_fail "find_package, no device, static $static" "undefined reference to \`$one_device'" \
+      cmake --build "$build" --target no_device
+    for target in tty_then_scripted scripted_then_tty; do
+      must_fail "find_package, $target, static $static" "multiple definition of \`$one_device'" \
+        cmake --build "$build" --target $target
+    done
+  done
+  must_fail "find_package, namesake, static" "multiple definition of \`varn::wait_key()'" \
+    cmake --build "$work/cmake-ON" --target namesake
+  cmake --build "$work/cmake-OFF" --target namesake >/dev/null || fail "find_package: the namesake does not link shared"
+  [ "$("$work/cmake-OFF/namesake")" = "key 13, entry 1" ] || fail "find_package: the namesake replaced wait_key"
   ;;
 
 readme)
