@@ -150,7 +150,7 @@ static void build_restore_string()
 // the screen.
 [[noreturn]] static void refuse(const char* reason)
 {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
+    std::fprintf(stderr, "%s: %s\n", program_name(), reason);
     std::exit(1);
 }
 

@@ -258,13 +258,16 @@ TEST_F(ProbeSession, ResizeShowsNoticeWhenSmallAndCentresWhenLarge)
     EXPECT_EQ(rows[3][10].glyph + rows[3][11].glyph + rows[3][12].glyph + rows[3][13].glyph, "KEYS");
 
     tmux_resize(&session, 40, 10);
-    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window"));
+    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the"));
     EXPECT_EQ(tmux_capture(&session).find("KEYS"), std::string::npos);
+    // It names the running program, which gave the console no name: the one
+    // it was started under.
+    EXPECT_NE(tmux_capture(&session).find("40 × 10; terminal_probe"), std::string::npos) << tmux_capture(&session);
     tmux_send_bytes(&session, "a");  // typed while small: thrown away, nothing acts unseen
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     tmux_resize(&session, 80, 25);
-    EXPECT_TRUE(tmux_wait_gone(&session, "Enlarge the window"));
+    EXPECT_TRUE(tmux_wait_gone(&session, "Enlarge the"));
     tmux_send_bytes(&session, "b");  // the next key acts
     EXPECT_TRUE(tmux_wait_for(&session, "3062"));
     EXPECT_EQ(tmux_capture(&session).find("1E61"), std::string::npos) << tmux_capture(&session);

@@ -143,6 +143,32 @@ TEST(Console, AKeyLookedAtGoesWithTheEnd)
     EXPECT_EQ(read_key(), KW_ESC);
 }
 
+// The program's name: as the system started it until the program gives
+// its argv[0], then that, without its folder (nor ".exe" on Windows).
+TEST(Console, ProgramName)
+{
+    EXPECT_STREQ(program_name(), "window_tests");
+    struct Case {
+        const char* argv0;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/usr/games/varn-launcher", "varn-launcher"},
+        {"./select.exe.d/mapgen", "mapgen"},
+        {"scores", "scores"},
+#ifdef _WIN32
+        {"C:\\GAMES\\VARN\\SELECT.EXE", "SELECT"},
+        {"D:varn.exe", "varn"},
+#else
+        {"dir\\name.exe", "dir\\name.exe"},
+#endif
+    };
+    for (const Case& c : cases) {
+        set_program_name(c.argv0);
+        EXPECT_STREQ(program_name(), c.name) << c.argv0;
+    }
+}
+
 TEST(Console, CursorShapes)
 {
     hide_cursor();

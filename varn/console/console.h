@@ -89,6 +89,13 @@ int read_key();
 // before too, and it cannot act later. Never waits.
 void drop_partial_key();
 
+// The running program's name, without its folder (nor ".exe" on Windows),
+// as the too-small notice and the one line of a refusal name it: argv[0] as
+// the program gave it to set_program_name, else as the system started it.
+// Never empty.
+void set_program_name(const char* argv0);
+const char* program_name();
+
 // Ends the program's use of the terminal and gives it back as it was found.
 void console_end();
 
