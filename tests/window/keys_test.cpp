@@ -169,6 +169,40 @@ TEST(Console, ProgramName)
     }
 }
 
+// A run that ends otherwise than a test expected says how it ended, which
+// scripted keys went unread, by name, and the screen, in the assertion's
+// own failure message.
+TEST(Console, ARunReportsItsUnreadKeysAndTheScreen)
+{
+    struct Case {
+        std::vector<int> script;
+        int reads;
+        bool waited;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{KEY_DOWN, SCRIPT_WAIT, 'A', KW_F1, 0x1E61}, 1, false,
+         "the code returned without waiting for a key, 3 scripted keys unread: 'A', 0x3B00, 0x1E61; the screen:\n"
+         "|SHOWN\n"},
+        {{KEY_ENTER, KEY_ESC}, 3, true, "the code waited for a key with the script used up, no scripted key unread"},
+    };
+    for (const Case& c : cases) {
+        reset();
+        script_key_array(c.script.data(), static_cast<int>(c.script.size()));
+        print_text(&full_screen, "SHOWN");
+        ScriptRun run = run_until_wait([&] {
+            for (int i = 0; i < c.reads; ++i)
+                wait_key();
+        });
+        EXPECT_EQ(run.waited, c.waited) << c.report;
+        EXPECT_EQ(run.report.rfind(c.report, 0), 0u) << run.report;
+        EXPECT_NE(run.report.find("\n|SHOWN\n|\n"), std::string::npos) << run.report;
+        ::testing::AssertionResult result = run;
+        EXPECT_EQ(static_cast<bool>(result), c.waited);
+        EXPECT_EQ(result.message(), run.report);
+    }
+}
+
 TEST(Console, CursorShapes)
 {
     hide_cursor();
