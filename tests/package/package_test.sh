@@ -10,6 +10,7 @@
 #   package_test.sh demo       PREFIX WORK CXX GENERATOR DEMO_SOURCE
 #   package_test.sh debs       SOURCE WORK CXX GENERATOR VERSION LISTS SCREEN LINTIAN
 #   package_test.sh pages      PAGES_DIR HEADER...
+#   package_test.sh man-names  PREFIX WORK
 #   package_test.sh options    PROGRAM VERSION
 set -euo pipefail
 step="$1"
@@ -316,6 +317,37 @@ pages)
     name="<varn/${header##*/varn/}>"
     grep -lF -- "$name" "$pages"/*.3 >/dev/null || fail "no reference page names $name"
   done
+  ;;
+
+man-names)
+  # man 3 finds a page for every public name: each function, template,
+  # record and global a header under <prefix>/include/varn declares (the
+  # functions also as the libraries define them), once man-db has indexed
+  # the pages' NAME lines as an install's trigger does.
+  prefix="$1" work="$2"
+  rm -rf "$work" && mkdir -p "$work"
+  cp -R "$prefix/share/man" "$work/man"
+  mandb -q -c "$work/man" || fail "mandb cannot index the pages"
+  headers=$(find "$prefix/include/varn" -name '*.h')
+  # shellcheck disable=SC2086
+  {
+    grep -ohE '^[A-Za-z_][A-Za-z_0-9:<>, *&]*[ *&]\*?[a-z_][A-Za-z_0-9]*\(' $headers |
+      grep -vE '^(return|if|for|while) ' | sed -E 's/.*[ *&]\*?([a-z_][A-Za-z_0-9]*)\($/\1/'
+    grep -ohE '^struct [A-Za-z_][A-Za-z_0-9]*' $headers | sed 's/^struct //'
+    grep -ohE '^extern [^;(]*[ *][A-Za-z_][A-Za-z_0-9]*(\[[^]]*\])*;' $headers |
+      sed -E 's/^extern .*[ *]([A-Za-z_][A-Za-z_0-9]*)(\[[^]]*\])*;/\1/'
+    nm -C --defined-only "$prefix"/lib/libvarn-*.a | sed -nE 's/^[0-9a-f]+ T varn::([A-Za-z_0-9]+)\(.*/\1/p' |
+      while read -r name; do grep -qE "(^|[ *&])$name\(" $headers && echo "$name"; done
+  } | sort -u >"$work/names"
+  [ "$(wc -l <"$work/names")" -ge 100 ] || fail "only $(wc -l <"$work/names") public names found"
+  missing=""
+  while read -r name; do
+    man -M "$work/man" -w 3 "$name" >/dev/null 2>&1 || missing="$missing $name"
+  done <"$work/names"
+  [ -z "$missing" ] || fail "man 3 finds no page for:$missing"
+  # The page found is the one of the name's header: scroll_list's is the list's.
+  [ "$(man -M "$work/man" -w 3 scroll_list)" = "$work/man/man3/varn-list.3" ] || fail "man 3 scroll_list"
+  [ "$(man -M "$work/man" -w 3 TextWindow)" = "$work/man/man3/varn-window.3" ] || fail "man 3 TextWindow"
   ;;
 
 options)
