@@ -5,7 +5,8 @@
 #   package_test.sh uninstall  BUILD PREFIX
 #   package_test.sh pkg-config PREFIX WORK CXX SOURCE
 #   package_test.sh find-package PREFIX WORK CXX GENERATOR PROJECT SOURCE VERSION
-#   package_test.sh readme     PREFIX WORK CXX GENERATOR README
+#   package_test.sh readme     README WORK SCORES
+#   package_test.sh examples   PREFIX WORK CXX GENERATOR
 #   package_test.sh links      PREFIX WORK CXX GENERATOR PROJECT SCREEN NAMESAKE
 #   package_test.sh demo       PREFIX WORK CXX GENERATOR DEMO_SOURCE
 #   package_test.sh debs       SOURCE WORK CXX GENERATOR VERSION LISTS SCREEN LINTIAN
@@ -226,11 +227,11 @@ links)
   ;;
 
 readme)
-  # The README's "Writing a screen" files, verbatim: each fenced block that
-  # starts with its file's name in a comment is written out, configured with
-  # find_package and built, and its scripted tests run; once on the shared
-  # library and once on the static one.
-  prefix="$1" work="$2" cxx="$3" generator="$4" readme="$5"
+  # The README's "Writing a screen" files are the walk-through example's, as
+  # they stand: each fenced block that starts with its file's name in a
+  # comment is written out and compared with examples/scores/ (built and
+  # tested by the examples step).
+  readme="$1" work="$2" scores="$3"
   rm -rf "$work" && mkdir -p "$work/source"
   awk -v dir="$work/source" '
     /^```/ && !inside { inside = 1; first = 1; file = ""; next }
@@ -238,16 +239,33 @@ readme)
     inside && first { first = 0; if (match($0, /^(#|\/\/) [A-Za-z_][A-Za-z_.]*$/)) { split($0, f, " "); file = dir "/" f[2] } }
     inside && file != "" { print > file }
   ' "$readme"
-  for file in CMakeLists.txt main.cpp scores.h scores.cpp scores_test.cpp; do
-    [ -f "$work/source/$file" ] || fail "the README has no $file"
-  done
+  diff -ru "$scores" "$work/source" >&2 || fail "the README's files differ from examples/scores"
+  ;;
+
+examples)
+  # The examples as installed, each a project of its own, built as they
+  # stand with find_package and their scripted tests run; once on the shared
+  # library and once on the static one.
+  prefix="$1" work="$2" cxx="$3" generator="$4"
+  examples="$prefix/share/doc/libvarn-toolkit-dev/examples"
+  [ -f "$examples/CMakeLists.txt" ] || fail "the examples are not installed"
+  rm -rf "$work" && mkdir -p "$work"
   for static in OFF ON; do
-    cmake -S "$work/source" -B "$work/build-$static" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
+    cmake -S "$examples" -B "$work/build-$static" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_CXX_COMPILER="$cxx" -DVARN_TOOLKIT_STATIC=$static "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" >/dev/null ||
-      fail "the README's CMakeLists.txt does not configure"
-    cmake --build "$work/build-$static" >/dev/null || fail "the README's screen does not build"
-    ctest --test-dir "$work/build-$static" --output-on-failure >/dev/null || fail "the README's screen's tests fail"
+      fail "the examples do not configure"
+    cmake --build "$work/build-$static" >/dev/null || fail "the examples do not build"
+    [ "$(ctest --test-dir "$work/build-$static" -N | sed -n 's/^Total Tests: //p')" -ge 6 ] || fail "the examples' tests are missing"
+    ctest --test-dir "$work/build-$static" --output-on-failure >&2 || fail "the examples' tests fail"
+    for program in scores/scores.exe selector/selector.exe; do
+      [ -x "$work/build-$static/$program" ] || fail "$program was not built"
+    done
   done
+  # One alone, as a developer copies it out.
+  cp -R "$examples/selector" "$work/selector"
+  cmake -S "$work/selector" -B "$work/selector/build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" >/dev/null && cmake --build "$work/selector/build" >/dev/null ||
+    fail "the selector does not build on its own"
   ;;
 
 demo)
