@@ -203,7 +203,7 @@ links)
   "$cxx" -std=c++20 "$namesake" -o "$work/namesake" $cflags -Wl,-rpath,"$prefix/lib" $scripted ||
     fail "the namesake program does not link on the shared toolkit"
   out=$("$work/namesake") || fail "the namesake program failed"
-  [ "$out" = "key 13, entry 1" ] || fail "the namesake replaced the toolkit's wait_key: $out"
+  [ "$out" = "key 13, entry 1, colour 1E" ] || fail "the namesake replaced the toolkit's wait_key: $out"
   # shellcheck disable=SC2086
   must_fail "namesake, static" "multiple definition of \`varn::wait_key()'" \
     "$cxx" -std=c++20 "$namesake" -o "$work/namesake" $cflags -Wl,-Bstatic $scripted -Wl,-Bdynamic
@@ -223,7 +223,7 @@ links)
   must_fail "find_package, namesake, static" "multiple definition of \`varn::wait_key()'" \
     cmake --build "$work/cmake-ON" --target namesake
   cmake --build "$work/cmake-OFF" --target namesake >/dev/null || fail "find_package: the namesake does not link shared"
-  [ "$("$work/cmake-OFF/namesake")" = "key 13, entry 1" ] || fail "find_package: the namesake replaced wait_key"
+  [ "$("$work/cmake-OFF/namesake")" = "key 13, entry 1, colour 1E" ] || fail "find_package: the namesake replaced wait_key"
   ;;
 
 readme)
