@@ -15,11 +15,12 @@ foreach(file ${files})
   list(APPEND folders ${folder})
 endforeach()
 # Folders only the toolkit uses (include/varn/..., lib/cmake/VarnToolkit,
-# the demo package's), deepest first, if nothing else is in them.
+# the examples' share/doc/libvarn-toolkit-dev, the demo package's), deepest
+# first, if nothing else is in them.
 list(REMOVE_DUPLICATES folders)
 list(SORT folders ORDER DESCENDING)
 foreach(folder ${folders})
-  if(folder MATCHES "/(varn|VarnToolkit|varn-launcher)(/|$)")
+  if(folder MATCHES "/(varn|VarnToolkit|varn-launcher|libvarn-toolkit-dev)(/|$)")
     file(GLOB left "$ENV{DESTDIR}${folder}/*")
     if(NOT left AND IS_DIRECTORY "$ENV{DESTDIR}${folder}")
       file(REMOVE_RECURSE "$ENV{DESTDIR}${folder}")

@@ -99,7 +99,9 @@ uninstall)
   cmake --build "$build" --target uninstall >/dev/null
   left=$(cd "$prefix" && find . -type f -o -type l | sort)
   [ "$left" = ./share/man/man1/other.1 ] || fail "left after uninstall: $left"
-  [ ! -e "$prefix/include/varn" ] || fail "include/varn left after uninstall"
+  for folder in include/varn share/doc/libvarn-toolkit-dev; do
+    [ ! -e "$prefix/$folder" ] || fail "$folder left after uninstall"
+  done
   rm -rf "$prefix"
   ;;
 
