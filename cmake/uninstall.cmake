@@ -5,6 +5,10 @@ if(NOT EXISTS "${manifest}")
   message(FATAL_ERROR "Nothing to uninstall: ${manifest} not found (run the install first)")
 endif()
 file(STRINGS "${manifest}" files)
+# Folders only the toolkit uses (include/varn/..., lib/cmake/VarnToolkit,
+# the examples' share/doc/libvarn-toolkit-dev, the demo package's): each
+# file's, and theirs up to the first that is not one.
+set(own "/(varn|VarnToolkit|varn-launcher|libvarn-toolkit-dev)(/|$)")
 set(folders)
 foreach(file ${files})
   if(EXISTS "$ENV{DESTDIR}${file}" OR IS_SYMLINK "$ENV{DESTDIR}${file}")
@@ -12,18 +16,17 @@ foreach(file ${files})
     file(REMOVE "$ENV{DESTDIR}${file}")
   endif()
   cmake_path(GET file PARENT_PATH folder)
-  list(APPEND folders ${folder})
+  while(folder MATCHES "${own}")
+    list(APPEND folders ${folder})
+    cmake_path(GET folder PARENT_PATH folder)
+  endwhile()
 endforeach()
-# Folders only the toolkit uses (include/varn/..., lib/cmake/VarnToolkit,
-# the examples' share/doc/libvarn-toolkit-dev, the demo package's), deepest
-# first, if nothing else is in them.
+# Removed deepest first, if nothing else is in them.
 list(REMOVE_DUPLICATES folders)
 list(SORT folders ORDER DESCENDING)
 foreach(folder ${folders})
-  if(folder MATCHES "/(varn|VarnToolkit|varn-launcher|libvarn-toolkit-dev)(/|$)")
-    file(GLOB left "$ENV{DESTDIR}${folder}/*")
-    if(NOT left AND IS_DIRECTORY "$ENV{DESTDIR}${folder}")
-      file(REMOVE_RECURSE "$ENV{DESTDIR}${folder}")
-    endif()
+  file(GLOB left "$ENV{DESTDIR}${folder}/*")
+  if(NOT left AND IS_DIRECTORY "$ENV{DESTDIR}${folder}")
+    file(REMOVE_RECURSE "$ENV{DESTDIR}${folder}")
   endif()
 endforeach()
