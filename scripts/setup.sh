@@ -17,14 +17,18 @@ if [ "${1:-}" != build ]; then
   # Wine's window console on a virtual X display, its window resized from
   # outside (the resize test of the Windows console).
   packages+=(xvfb xdotool x11-utils)
-  # The macOS cross build: its zig comes from npm, file checks what it made
-  # (scripts/cross-macos).
-  packages+=(npm file)
+  # The macOS cross build: file checks what it made (scripts/cross-macos).
+  packages+=(file)
 fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# The macOS cross build's zig comes from npm: Debian's, unless an npm is
+# there already (a Node.js that carries its own).
+if [ "${1:-}" != build ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
