@@ -384,7 +384,7 @@ man-names)
     grep -ohE '^extern [^;(]*[ *][A-Za-z_][A-Za-z_0-9]*(\[[^]]*\])*;' $headers |
       sed -E 's/^extern .*[ *]([A-Za-z_][A-Za-z_0-9]*)(\[[^]]*\])*;/\1/'
     nm -C --defined-only "$prefix"/lib/libvarn-*.a | sed -nE 's/^[0-9a-f]+ T varn::([A-Za-z_0-9]+)\(.*/\1/p' |
-      while read -r name; do grep -qE "(^|[ *&])$name\(" $headers && echo "$name"; done
+      while read -r name; do grep -qE "(^|[ *&])$name\(" $headers && echo "$name" || :; done
   } | sort -u >"$work/names"
   [ "$(wc -l <"$work/names")" -ge 100 ] || fail "only $(wc -l <"$work/names") public names found"
   missing=""
