@@ -58,26 +58,11 @@ struct Program {
 
 enum { LAUNCHER, DIALOG, WHIPTAIL, PROGRAMS };
 
-static const char* const ENTRIES[] = {"BEGIN NEW GAME", "PLAY SCENARIO", "CONTINUE SAVED GAME", "DESIGN MAP",
-                                      "QUIT"};
-
 static Program program(int which)
 {
     if (which == LAUNCHER)
         return {"launcher", {LAUNCHER_PATH}, "authors of this package", 4};
-    if (which == DIALOG) {
-        Program p{"dialog", {"dialog", "--no-items", "--menu", "VARN", "17", "40", "5"}, "Cancel", 4};
-        for (const char* entry : ENTRIES)
-            p.argv.emplace_back(entry);
-        return p;
-    }
-    Program p{"whiptail", {"whiptail", "--notags", "--menu", "VARN", "17", "40", "5"}, "Cancel", 4};
-    int tag = 1;
-    for (const char* entry : ENTRIES) {
-        p.argv.push_back(std::to_string(tag++));
-        p.argv.emplace_back(entry);
-    }
-    return p;
+    return {which == DIALOG ? "dialog" : "whiptail", peer_argv(which == DIALOG), PEER_SCREEN_MARKER, 4};
 }
 
 // ---------------------------------------------------------------- /proc
