@@ -263,23 +263,32 @@ static void send_row(int row, bool all)
         if (caps.wraps_at_once && y == tty.term_rows - 1 && x == tty.term_columns - 1)
             continue;
         Look look = look_of(ScreenBuffer + offset);
-        // A run of changed blanks on one background, erased where that is
-        // cheaper than writing them and gives the right background.
-        if (look.blank && erase_gives(look.pen) && caps.ech != nullptr) {
-            int run = 1;
-            while (column + run < SCREEN_COLUMNS) {
-                int next = offset + run * 2;
+        // A run of blanks on one background, erased where that is cheaper
+        // than writing them and gives the right background. The erase may
+        // take unchanged cells that show as the same blank with it (to the
+        // last changed one, or with el to the line's end).
+        if (look.blank && erase_gives(look.pen) && (caps.ech != nullptr || caps.el != nullptr)) {
+            int stretch = 1, run = 1;
+            while (column + stretch < SCREEN_COLUMNS) {
+                int next = offset + stretch * 2;
                 Look next_look = look_of(ScreenBuffer + next);
-                if ((!all && cell_unchanged(next)) || !next_look.blank ||
-                    next_look.pen.background != look.pen.background)
+                if (!next_look.blank || next_look.pen.background != look.pen.background)
                     break;
-                ++run;
+                ++stretch;
+                if (all || !cell_unchanged(next))
+                    run = stretch;
             }
-            bool to_end = x + run == tty.term_columns && caps.el != nullptr;
-            int erase_cost = to_end ? sent_length(caps.el) : sent_length(tiparm(caps.ech, run));
-            // Cheaper than the blanks, with the move past them that follows.
-            int move_past = caps.cuf != nullptr ? sent_length(tiparm(caps.cuf, run)) : run;
-            if (erase_cost + (to_end ? 0 : move_past) < run) {
+            bool to_end = x + stretch == tty.term_columns && caps.el != nullptr;
+            if (to_end)
+                run = stretch;
+            int erase_cost = to_end ? sent_length(caps.el) : caps.ech != nullptr ? sent_length(tiparm(caps.ech, run)) : INT_MAX / 4;
+            // Cheaper than the blanks, with the move past them where more of
+            // the row follows.
+            bool more = false;
+            for (int after = column + run; after < SCREEN_COLUMNS && !more; ++after)
+                more = all || !cell_unchanged((row * SCREEN_COLUMNS + after) * 2);
+            int move_past = !more ? 0 : caps.cuf != nullptr ? sent_length(tiparm(caps.cuf, run)) : run;
+            if (erase_cost + move_past < run) {
                 move_to_cell(row, x);
                 if (!pen_shows(look))
                     set_pen(look.pen);
@@ -297,6 +306,15 @@ static void send_row(int row, bool all)
         put_bytes(glyphs.bytes[look.character], glyphs.length[look.character]);
         advance_cursor();
     }
+}
+
+// Sends the changed rows from first_row round the screen to the row before
+// it, then moves the cursor to the focus.
+static void send_rows(int first_row, bool all)
+{
+    for (int k = 0; k < SCREEN_ROWS; ++k)
+        send_row((first_row + k) % SCREEN_ROWS, all);
+    move_to(tty.origin_row + cursor_position.row, tty.origin_column + cursor_position.column);
 }
 
 // ---------------------------------------------------------------- layout
@@ -459,11 +477,32 @@ static bool present_cells(bool force)
         changed = true;
     }
     if (!terminal.blank_shown) {
-        for (int row = 0; row < SCREEN_ROWS; ++row) {
-            int before = output_length();
-            send_row(row, all);
-            changed = changed || output_length() != before;
+        // The rows in screen order, or from the one below the focus round to
+        // the focus's own, whichever sends fewer bytes with the cursor's way
+        // to the focus: the update then ends beside the focus (a bar moved
+        // up is written lower row first). Both are gathered whole (a flush
+        // midway would leave no choice): the first tried and taken back.
+        int first_row = cursor_position.row + 1 < SCREEN_ROWS ? cursor_position.row + 1 : 0;
+        int start = output_length();
+        TerminalState before = terminal;
+        int round_bytes = INT_MAX;
+        if (first_row != 0) {
+            send_rows(first_row, all);
+            round_bytes = output_length() - start;
+            if (output_length() >= start) {
+                drop_output_after(start);
+                terminal = before;
+            }
         }
+        if (output_length() == start) {
+            send_rows(0, all);
+            if (output_length() - start > round_bytes && output_length() >= start) {
+                drop_output_after(start);
+                terminal = before;
+                send_rows(first_row, all);
+            }
+        }
+        changed = changed || output_length() != start;
     }
     std::memcpy(tty.shown, ScreenBuffer, sizeof tty.shown);
     tty.shown_valid = true;
