@@ -84,34 +84,79 @@ static bool record_screens()
     return done == sizeof recorded;
 }
 
-// The floors of every screen of the record in turn, each from the state the
-// one before left, each replayed; false (and why, on stderr) when a replay
-// does not show the cells.
-static bool count_floors(const Kind& kind, int floors[RECORDED_SCREENS])
+// With WIRE_SHOW=TERM, the bytes of each update on that type in UTF-8,
+// escapes and controls spelt out.
+static void show_bytes(const Kind& kind, const char* whose, int update, const std::string& bytes)
 {
-    VTerm* vt = replay_open(kind);
+    const char* shown_term = std::getenv("WIRE_SHOW");
+    if (shown_term == nullptr || std::string(kind.term) != shown_term || !kind.utf8)
+        return;
+    std::string shown;
+    for (char c : bytes) {
+        if (c == 27)
+            shown += "\\E";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\b')
+            shown += "\\b";
+        else
+            shown += c;
+    }
+    std::fprintf(stderr, "%s %d: %s\n", whose, update, shown.c_str());
+}
+
+// What a program sent for each update of the record, as measured.
+struct Measured {
+    double bytes[RECORDED_SCREENS];   // -1: not measured
+    std::string sent[RECORDED_SCREENS];
+};
+
+// The floors of every screen of the record in turn, each replayed. Each
+// update's floor starts from the state the launcher's own bytes left the
+// terminal in (replayed beside it, and checked against the same cells),
+// where they were measured; else from the state the floor before left.
+// False (and why, on stderr) when a replay does not show the cells.
+static bool count_floors(const Kind& kind, const Measured& launcher, int floors[RECORDED_SCREENS])
+{
+    VTerm* launcher_vt = replay_open(kind);
     Wire wire{};
     bool right = true;
+    // What took the emulator to the state the floor starts from.
+    std::string before;
     for (int i = 0; i < RECORDED_SCREENS; ++i) {
         std::string bytes =
             i == 0 ? floor_first_screen(kind, recorded.cells[0], recorded.cursor_row[0], recorded.cursor_column[0], wire)
                    : floor_update(kind, recorded.cells[i - 1], recorded.cells[i], recorded.cursor_row[i],
                                   recorded.cursor_column[i], wire);
         floors[i] = static_cast<int>(bytes.size());
-        if (std::getenv("WIRE_SHOW") != nullptr && std::string(kind.term) == std::getenv("WIRE_SHOW") && kind.utf8) {
-            std::string shown;
-            for (char c : bytes)
-                shown += c == 27 ? std::string("\\E") : c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : c == '\b' ? std::string("\\b") : std::string(1, c);
-            std::fprintf(stderr, "floor %d: %s\n", i, shown.c_str());
-        }
+        show_bytes(kind, "floor", i, bytes);
+        VTerm* vt = replay_open(kind);
+        replay_check(vt, kind, before, recorded.cells[0]);
         std::string wrong = replay_check(vt, kind, bytes, recorded.cells[i]);
+        replay_close(vt);
         if (!wrong.empty()) {
             std::fprintf(stderr, "wire_bench: %s%s, screen %d: the floor's bytes replayed differ at %s\n", kind.term,
                          kind.utf8 ? "" : " (C locale)", i, wrong.c_str());
             right = false;
         }
+        if (launcher.bytes[i] < 0) {
+            before += bytes;
+            continue;
+        }
+        wrong = replay_check(launcher_vt, kind, launcher.sent[i], recorded.cells[i]);
+        if (!wrong.empty()) {
+            std::fprintf(stderr, "wire_bench: %s%s, screen %d: the launcher's bytes replayed differ at %s\n",
+                         kind.term, kind.utf8 ? "" : " (C locale)", i, wrong.c_str());
+            right = false;
+        }
+        before += launcher.sent[i];
+        bool line_set = wire.line_set;
+        replay_state(launcher_vt, wire);
+        wire.line_set = line_set;
     }
-    replay_close(vt);
+    replay_close(launcher_vt);
     return right;
 }
 
@@ -126,15 +171,10 @@ static std::vector<std::string> environment_of(const Kind& kind)
 }
 
 enum { LAUNCHER, DIALOG, WHIPTAIL, PROGRAMS };
-static const char* const PROGRAM_NAMES[PROGRAMS] = {"launcher", "dialog", "whiptail"};
 
-// Bytes of each update as the record has them (-1: not measured): the
-// first screen, the 8 moves; for the launcher also the move to PLAY
-// SCENARIO, the picker's screen and its 4 moves.
-struct Measured {
-    double bytes[RECORDED_SCREENS];
-};
-
+// Each update of the record as the program sent it: the first screen, the
+// 8 moves; for the launcher also the move to PLAY SCENARIO, the picker's
+// screen and its 4 moves.
 static Measured measure(int program, const Kind& kind, bool moves)
 {
     Measured m;
@@ -147,12 +187,18 @@ static Measured measure(int program, const Kind& kind, bool moves)
         Burst first = read_burst(s, program == LAUNCHER ? SCREEN_MARKER : PEER_SCREEN_MARKER);
         if (first.complete)
             m.bytes[0] = static_cast<double>(first.bytes);
+        m.sent[0] = s.output;
+        size_t seen = s.output.size();
         int updates = program == LAUNCHER ? RECORDED_SCREENS : MENU_SCREENS;
         for (int i = 1; i < updates && moves && first.complete; ++i) {
             bool down = i <= 4 || i == 9 || i == 11 || i == 12;
             type_bytes(s, i == PICKER_SCREEN ? "\r" : arrow(s, down));
             Burst burst = read_burst(s, "");
             m.bytes[i] = burst.complete ? static_cast<double>(burst.bytes) : -1;
+            m.sent[i] = s.output.substr(seen);
+            if (program == LAUNCHER)
+                show_bytes(kind, "launcher", i, m.sent[i]);
+            seen = s.output.size();
         }
     }
     end_session(s);
@@ -259,13 +305,13 @@ int main()
             std::fprintf(stderr, "wire_bench: no description of %s\n", kind.term);
             continue;
         }
-        int floors[RECORDED_SCREENS];
-        replays_right = count_floors(kind, floors) && replays_right;
-        del_curterm(cur_term);
         bool moves = kind.utf8 || std::string(kind.term) == "vt100";
         Measured m[PROGRAMS];
         for (int p = 0; p < PROGRAMS; ++p)
             m[p] = measure(p, kind, moves);
+        int floors[RECORDED_SCREENS];
+        replays_right = count_floors(kind, m[LAUNCHER], floors) && replays_right;
+        del_curterm(cur_term);
         std::string name = std::string(kind.term) + (kind.utf8 ? "" : ", C locale");
         for (int i = 0; i < RECORDED_SCREENS; ++i) {
             // The move back to PLAY SCENARIO only leads to the picker.

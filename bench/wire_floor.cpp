@@ -653,10 +653,38 @@ std::string replay_check(VTerm* vt, const Kind& kind, const std::string& bytes, 
                 same = same && character == U' ';
             }
             if (!same)
-                return "row " + std::to_string(row) + " column " + std::to_string(column);
+                return "row " + std::to_string(row) + " column " + std::to_string(column) + ": shows U+" +
+                       std::to_string(static_cast<unsigned>(character)) + " in " +
+                       std::to_string(colour_of(shown.fg, false)) + " on " + std::to_string(background) +
+                       (shown.attrs.bold ? ", bold" : "") + (shown.attrs.reverse ? ", reverse" : "") + ", not U+" +
+                       std::to_string(static_cast<unsigned>(look.glyph)) + " in " + std::to_string(look.foreground) +
+                       " on " + std::to_string(look.background) + (look.bold ? ", bold" : "") +
+                       (look.reverse ? ", reverse" : "");
         }
     }
     return "";
+}
+
+void replay_state(VTerm* vt, Wire& wire)
+{
+    VTermState* state = vterm_obtain_state(vt);
+    VTermValue value;
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    wire.bold = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+    wire.blink = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+    wire.reverse = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    wire.foreground = colour_of(value.color, false);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    wire.background = colour_of(value.color, true);
+    wire.pen_known = wire.foreground >= -1 && wire.background >= -1;
+    VTermPos cursor;
+    vterm_state_get_cursorpos(state, &cursor);
+    wire.row = cursor.row;
+    // At the last column the next glyph may wrap: where is not known.
+    wire.column = cursor.col < SCREEN_COLUMNS - 1 ? cursor.col : -1;
 }
 
 }  // namespace varn

@@ -57,5 +57,8 @@ void replay_close(VTerm* vt);
 // Feeds bytes to the emulator; returns "" when it then shows the cells of
 // screen as the kind shows them, else the first cell that differs.
 std::string replay_check(VTerm* vt, const Kind& kind, const std::string& bytes, const unsigned char* screen);
+// The attributes and cursor the emulator holds, into wire (its character
+// set left as it was): the state another program's bytes left.
+void replay_state(VTerm* vt, Wire& wire);
 
 }  // namespace varn

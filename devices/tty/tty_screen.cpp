@@ -308,12 +308,12 @@ static void send_row(int row, bool all)
     }
 }
 
-// Sends the changed rows from first_row round the screen to the row before
-// it, then moves the cursor to the focus.
-static void send_rows(int first_row, bool all)
+// Sends the changed rows from first_row round the screen, a row down (step
+// 1) or up (-1) at a time, then moves the cursor to the focus.
+static void send_rows(int first_row, int step, bool all)
 {
     for (int k = 0; k < SCREEN_ROWS; ++k)
-        send_row((first_row + k) % SCREEN_ROWS, all);
+        send_row((first_row + step * k + SCREEN_ROWS) % SCREEN_ROWS, all);
     move_to(tty.origin_row + cursor_position.row, tty.origin_column + cursor_position.column);
 }
 
@@ -477,31 +477,31 @@ static bool present_cells(bool force)
         changed = true;
     }
     if (!terminal.blank_shown) {
-        // The rows in screen order, or from the one below the focus round to
-        // the focus's own, whichever sends fewer bytes with the cursor's way
-        // to the focus: the update then ends beside the focus (a bar moved
-        // up is written lower row first). Both are gathered whole (a flush
-        // midway would leave no choice): the first tried and taken back.
-        int first_row = cursor_position.row + 1 < SCREEN_ROWS ? cursor_position.row + 1 : 0;
+        // The rows in the order that sends fewest bytes, with the cursor's
+        // way to the focus, of four: down the screen or up it, from its edge
+        // or from beside the focus round to the focus's own row (a bar
+        // moved up is written lower row first; a row whose attributes are
+        // already set goes first). Each is gathered whole and taken back,
+        // then the shortest sent (a flush midway would leave no choice).
+        int focus = cursor_position.row;
+        const int orders[4][2] = {{0, 1}, {(focus + 1) % SCREEN_ROWS, 1}, {SCREEN_ROWS - 1, -1},
+                                  {(focus + SCREEN_ROWS - 1) % SCREEN_ROWS, -1}};
         int start = output_length();
         TerminalState before = terminal;
-        int round_bytes = INT_MAX;
-        if (first_row != 0) {
-            send_rows(first_row, all);
-            round_bytes = output_length() - start;
-            if (output_length() >= start) {
-                drop_output_after(start);
-                terminal = before;
+        int best = 0, best_bytes = INT_MAX;
+        for (int order = 0; order < 4; ++order) {
+            send_rows(orders[order][0], orders[order][1], all);
+            if (output_length() < start)
+                break;
+            if (output_length() - start < best_bytes) {
+                best = order;
+                best_bytes = output_length() - start;
             }
+            drop_output_after(start);
+            terminal = before;
         }
-        if (output_length() == start) {
-            send_rows(0, all);
-            if (output_length() - start > round_bytes && output_length() >= start) {
-                drop_output_after(start);
-                terminal = before;
-                send_rows(first_row, all);
-            }
-        }
+        if (output_length() == start)
+            send_rows(orders[best][0], orders[best][1], all);
         changed = changed || output_length() != start;
     }
     std::memcpy(tty.shown, ScreenBuffer, sizeof tty.shown);
