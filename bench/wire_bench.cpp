@@ -188,6 +188,8 @@ static Measured measure(int program, const Kind& kind, bool moves)
         if (first.complete)
             m.bytes[0] = static_cast<double>(first.bytes);
         m.sent[0] = s.output;
+        if (program == LAUNCHER)
+            show_bytes(kind, "launcher", 0, m.sent[0]);
         size_t seen = s.output.size();
         int updates = program == LAUNCHER ? RECORDED_SCREENS : MENU_SCREENS;
         for (int i = 1; i < updates && moves && first.complete; ++i) {

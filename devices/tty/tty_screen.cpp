@@ -250,6 +250,31 @@ static void move_to_cell(int row, int x)
     move_to(y, x, terminal.row >= 0 ? rewrite_bytes(row, x, bytes, sizeof bytes) : nullptr);
 }
 
+// The attributes to write or erase the blank at column of screen row row
+// in: only its background shows, so those of the glyph sent next where it
+// follows on the same background (one change of attributes for both), else
+// the current ones with its background.
+static Pen blank_pen(int row, int column, const Look& blank, bool all)
+{
+    for (int next = column + 1; next < SCREEN_COLUMNS; ++next) {
+        int offset = (row * SCREEN_COLUMNS + next) * 2;
+        if (!all && cell_unchanged(offset))
+            continue;
+        Look look = look_of(ScreenBuffer + offset);
+        if (look.blank && look.pen.background == blank.pen.background)
+            continue;
+        if (!look.blank && look.pen.background == blank.pen.background && !look.pen.reverse)
+            return look.pen;
+        break;
+    }
+    if (!terminal.pen_known)
+        return blank.pen;
+    Pen pen = terminal.pen;
+    pen.background = blank.pen.background;
+    pen.reverse = false;
+    return pen;
+}
+
 // Sends the changed cells of one screen row; every cell when all.
 static void send_row(int row, bool all)
 {
@@ -291,7 +316,7 @@ static void send_row(int row, bool all)
             if (erase_cost + move_past < run) {
                 move_to_cell(row, x);
                 if (!pen_shows(look))
-                    set_pen(look.pen);
+                    set_pen(blank_pen(row, column, look, all));
                 send(to_end ? caps.el : tiparm(caps.ech, run));
                 column += run - 1;
                 continue;
@@ -299,7 +324,7 @@ static void send_row(int row, bool all)
         }
         move_to_cell(row, x);
         if (!pen_shows(look)) {
-            set_pen(look.pen);
+            set_pen(look.blank ? blank_pen(row, column, look, all) : look.pen);
             if (!look.blank && !tty.utf8 && caps.smacs != nullptr)
                 set_line_set(glyphs.line_set[look.character]);
         }
