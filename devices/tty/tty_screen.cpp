@@ -4,10 +4,13 @@
 // smaller one.
 //
 // The device keeps what the terminal shows (shown[]); an update sends only
-// the cells that show differently, in screen order, each run of them reached
-// by the cheapest cursor move the terminal has and each change of attributes
-// as one SGR of what changed (tty_output.cpp), and ends with the cursor on
-// the screen's focus; it goes out as one write from one buffer.
+// the cells that show differently, row by row in the order that sends fewest
+// bytes, each run of them reached by the cheapest cursor move the terminal
+// has, each run of blanks erased where that is shorter, and each change of
+// attributes as one SGR of what changed (tty_output.cpp), and ends with the
+// cursor on the screen's focus; it goes out as one write from one buffer.
+// Only what the entry offers and every terminal taking it does: no rep, no
+// tabs, no line-drawing set in a UTF-8 locale (bench/README.md says why).
 #include <varn/console/colours.h>
 #include <varn/console/cp437.h>
 #include <varn/console/device.h>
