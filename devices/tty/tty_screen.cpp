@@ -309,7 +309,9 @@ static void send_row(int row, bool all)
             bool to_end = x + stretch == tty.term_columns && caps.el != nullptr;
             if (to_end)
                 run = stretch;
-            int erase_cost = to_end ? sent_length(caps.el) : caps.ech != nullptr ? sent_length(tiparm(caps.ech, run)) : INT_MAX / 4;
+            int erase_cost = to_end                ? sent_length(caps.el)
+                             : caps.ech != nullptr ? sent_length(tiparm(caps.ech, run))
+                                                   : INT_MAX / 4;
             // Cheaper than the blanks, with the move past them where more of
             // the row follows.
             bool more = false;
@@ -511,7 +513,7 @@ static bool present_cells(bool force)
         // moved up is written lower row first; a row whose attributes are
         // already set goes first). Each is gathered whole and taken back,
         // then the shortest sent (a flush midway would leave no choice).
-        int focus = cursor_position.row;
+        int focus = cursor_position.row >= 0 && cursor_position.row < SCREEN_ROWS ? cursor_position.row : 0;
         const int orders[4][2] = {{0, 1}, {(focus + 1) % SCREEN_ROWS, 1}, {SCREEN_ROWS - 1, -1},
                                   {(focus + SCREEN_ROWS - 1) % SCREEN_ROWS, -1}};
         int start = output_length();
