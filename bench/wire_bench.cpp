@@ -338,8 +338,10 @@ int main()
     print_table({"update, bytes", "launcher", "dialog", "whiptail", "floor", "÷ floor", "÷ best peer", "met?"}, rows);
     if (relay_floor_bytes > 0) {
         double ms = relayed_first_screen_ms(relay_kind, RELAY_BYTES_PER_SECOND);
-        std::printf("\nfirst screen at 960 B/s, vt100, C locale: %s s (the floor's bytes take %s s)\n",
-                    ms < 0 ? "-" : number(ms / 1000, 2).c_str(), number(relay_floor_bytes / RELAY_BYTES_PER_SECOND, 2).c_str());
+        std::string seconds = number(ms < 0 ? -1 : ms / 1000, 2);
+        std::string floor_seconds = number(relay_floor_bytes / RELAY_BYTES_PER_SECOND, 2);
+        std::printf("\nfirst screen at 960 B/s, vt100, C locale: %s s (the floor's bytes take %s s; target <= 1.0 s: %s)\n",
+                    seconds.c_str(), floor_seconds.c_str(), ms < 0 ? "-" : ms <= 1000 ? "met" : "NOT met");
     }
     return replays_right ? 0 : 1;
 }
