@@ -13,6 +13,9 @@
 #include <cstring>
 #include <unistd.h>
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+
 namespace varn {
 
 RecordedScreens recorded;

@@ -236,6 +236,11 @@ static double relayed_first_screen_ms(const Kind& kind, double bytes_per_second)
                 usleep(200);
             last = line_free;
             seen += byte;
+            // The terminal answers a request for the cursor's position once
+            // it has come down the line (narrow line glyphs, at row 2).
+            if (seen.size() >= 4 && seen.compare(seen.size() - 4, 4, "\x1b[6n") == 0 &&
+                write(s.master, "\x1b[2;2R", 6) < 0)
+                break;
             marked = marked || seen.find(SCREEN_MARKER) != std::string::npos;
         }
         if (marked)

@@ -107,6 +107,17 @@ static struct {
     bool ech, cud, cuu, cuf, cub, hpa, vpa;
 } s;
 
+// Whether the entry's line-drawing set has the VT100 character (acsc).
+static bool acs_has(char vt100)
+{
+    const char* acsc = raw("acsc");
+    for (const char* c = acsc; c != nullptr && c[0] != 0 && c[1] != 0; c += 2) {
+        if (c[0] == vt100)
+            return true;
+    }
+    return false;
+}
+
 bool set_up_kind(Kind& kind)
 {
     int error = 0;
@@ -116,17 +127,9 @@ bool set_up_kind(Kind& kind)
     kind.colours = raw("setaf") == nullptr ? 0 : colours >= 16 ? 16 : colours >= 8 ? 8 : 0;
     kind.erase_paints = tigetflag("bce") > 0;
     kind.wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-    const char* acsc = raw("acsc");
-    kind.line_set = !kind.utf8 && acsc != nullptr && raw("smacs") != nullptr && raw("rmacs") != nullptr;
-    auto has = [&](char vt100) {
-        for (const char* c = acsc; kind.line_set && c[0] != 0 && c[1] != 0; c += 2) {
-            if (c[0] == vt100)
-                return true;
-        }
-        return false;
-    };
-    kind.has_acs_block = has('0');
-    kind.has_acs_shade = has('a');
+    kind.line_set = !kind.utf8 && raw("acsc") != nullptr && raw("smacs") != nullptr && raw("rmacs") != nullptr;
+    kind.has_acs_block = kind.line_set && acs_has('0');
+    kind.has_acs_shade = kind.line_set && acs_has('a');
     for (int row = 0; row < SCREEN_ROWS; ++row)
         for (int column = 0; column < SCREEN_COLUMNS; ++column)
             s.cup_cache[row][column] = cap("cup", row, column);
@@ -203,8 +206,10 @@ static bool wire_shows(const Kind& kind, const Wire& w, const Look& look)
 {
     if (!w.pen_known)
         return false;
+    // A blank written goes out in the normal set: a space in the
+    // line-drawing set may show as anything.
     if (look.blank)
-        return !w.reverse && w.background == look.background;
+        return !w.reverse && w.background == look.background && (!kind.line_set || !w.line_set);
     return w.foreground == look.foreground && w.background == look.background && w.bold == look.bold &&
            w.blink == look.blink && w.reverse == look.reverse && (!kind.line_set || w.line_set == look.line_set);
 }
@@ -230,7 +235,7 @@ static std::string sgr_of(const std::vector<std::string>& parameters)
 
 // The shortest plain ANSI SGR that makes a glyph written next show as look,
 // the wire's attributes updated; the line-drawing set switched after it.
-static std::string set_look(const Kind& kind, Wire& w, const Look& look)
+static std::string set_look(const Kind& kind, Wire& w, const Look& look, bool erasing = false)
 {
     std::string out;
     if (!wire_shows(kind, w, look)) {
@@ -297,7 +302,8 @@ static std::string set_look(const Kind& kind, Wire& w, const Look& look)
             w = best_wire;
         }
     }
-    if (kind.line_set && !look.blank && w.line_set != look.line_set) {
+    // An erase takes no character set; a blank written, the normal one.
+    if (kind.line_set && !erasing && w.line_set != look.line_set) {
         out += look.line_set ? s.smacs.bytes : s.rmacs.bytes;
         w.line_set = look.line_set;
     }
@@ -394,10 +400,11 @@ static int along(int from, int to)
 // The attributes for the blank at column of a row: its background alone,
 // or at once those of the glyph written after the blanks that follow, where
 // that is shorter than setting both in turn.
-static std::string set_blank_look(const Kind& kind, Wire& w, const Look* to, const bool* changed, int column)
+static std::string set_blank_look(const Kind& kind, Wire& w, const Look* to, const bool* changed, int column,
+                                  bool erasing)
 {
     Wire alone = w;
-    std::string bytes = set_look(kind, alone, to[column]);
+    std::string bytes = set_look(kind, alone, to[column], erasing);
     int next = column + 1;
     while (next < SCREEN_COLUMNS && (!changed[next] || (to[next].blank && to[next].background == to[column].background)))
         ++next;
@@ -406,8 +413,8 @@ static std::string set_blank_look(const Kind& kind, Wire& w, const Look* to, con
         std::string in_turn = bytes + set_look(kind, after, to[next]);
         Wire together = w;
         Look pen = to[next];
-        pen.line_set = w.line_set;
-        std::string at_once = set_look(kind, together, pen);
+        pen.line_set = erasing ? w.line_set : false;
+        std::string at_once = set_look(kind, together, pen, erasing);
         if (at_once.size() < in_turn.size()) {
             w = together;
             return at_once;
@@ -463,13 +470,13 @@ static std::string send_row(const Kind& kind, const Grid& had, const Grid& want,
                 }
             }
             if (best_count > 0) {
-                out += set_blank_look(kind, w, to, changed, column);
+                out += set_blank_look(kind, w, to, changed, column, true);
                 out += best_el ? s.el.bytes : cap("ech", best_count).bytes;
                 column += best_count - 1;
                 continue;
             }
         }
-        out += look.blank ? set_blank_look(kind, w, to, changed, column) : set_look(kind, w, look);
+        out += look.blank ? set_blank_look(kind, w, to, changed, column, false) : set_look(kind, w, look);
         out.append(look.bytes, static_cast<size_t>(look.length));
         w.column = column + 1 < SCREEN_COLUMNS ? column + 1 : -1;
     }
@@ -587,6 +594,16 @@ std::string floor_first_screen(const Kind& kind, const unsigned char* to, int cu
         out += cap(name).bytes;
     if (!kind.utf8)
         out += cap("enacs").bytes;
+    // The question of the glyphs' width, where the entry can ask it: one
+    // horizontal line at the second row's start, then the request for the
+    // cursor's position (cleared by the clear after it).
+    const char* answer = raw("u6");
+    bool line_glyph = kind.utf8 || (kind.line_set && acs_has('q'));
+    if (raw("u7") != nullptr && answer != nullptr && std::strcmp(answer, "\033[%i%d;%dR") == 0 && line_glyph) {
+        out += s.cup_cache[1][0].bytes;
+        out += kind.utf8 ? "\u2500" : s.smacs.bytes + "q" + s.rmacs.bytes;
+        out += cap("u7").bytes;
+    }
     // One clear, in the screen's blank where an erase paints it.
     static const unsigned char BLANK[2] = {' ', 0x07};
     Look blank = look_of(kind, BLANK);

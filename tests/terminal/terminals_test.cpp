@@ -246,10 +246,17 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
 {
     struct Case {
         const char* name;
-        const char* run;     // how the launcher is started (LAUNCHER after it)
+        std::string run;     // how the launcher is started (LAUNCHER after it)
         const char* redirect;
         std::string reason;
     };
+    // Entries whose parameterised strings would read a number as a text.
+    std::string terminfo = temporary_folder();
+    write_file(terminfo + "/.src", "varn-text-cup|text in cup,\n\tcup=\\E[%p1%s;%p2%dH, use=xterm,\n"
+                                   "varn-text-hpa|text in hpa,\n\thpa=\\E[%p1%sG, use=xterm,\n"
+                                   "varn-text-csr|text in csr,\n\tcsr=\\E[%i%p1%d;%p2%lr, use=xterm,\n");
+    shell_output("tic -x -o " + terminfo + " " + terminfo + "/.src");
+    std::string hostile = "TERMINFO=" + terminfo + " TERM=varn-text-";
     const Case cases[] = {
         {"standard input not a terminal", "", " </dev/null", "standard input is not a terminal"},
         {"standard output not a terminal", "", "", "standard output is not a terminal"},
@@ -264,13 +271,19 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
         // byte above ASCII.
         {"C1 bytes in TERM", "TERM=\"$(printf '\\2332J\\303\\251')\" ", "",
          "unknown terminal type '\\x9b2J\\xc3\\xa9'"},
+        {"text where cup takes a number", hostile + "cup ", "",
+         "terminal type 'varn-text-cup' takes text where a number goes in its cup"},
+        {"text where hpa takes a number", hostile + "hpa ", "",
+         "terminal type 'varn-text-hpa' takes text where a number goes in its hpa"},
+        {"a text's length where csr takes a number", hostile + "csr ", "",
+         "terminal type 'varn-text-csr' takes text where a number goes in its csr"},
     };
     for (const Case& c : cases) {
         make_package();
         // Standard output goes to a file where the case says so, else to the
         // terminal, which must then show nothing but the shell's own lines.
         bool to_file = std::string(c.name) == "standard output not a terminal";
-        std::string script = std::string("echo SHELL-BEFORE; ") + c.run + LAUNCHER + c.redirect +
+        std::string script = "echo SHELL-BEFORE; " + c.run + LAUNCHER + c.redirect +
                              (to_file ? " >.out" : "") + " 2>.err; echo EXIT $?; sleep 60";
         ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
         EXPECT_TRUE(tmux_wait_for(&session, "EXIT 1")) << c.name << "\n" << tmux_capture(&session);
@@ -283,6 +296,7 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
         EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "0") << c.name;
         end_session();
     }
+    shell_output("rm -rf " + terminfo);
 }
 
 // ------------------------------------------------------------ sizes
@@ -331,7 +345,7 @@ TEST_F(LauncherSession, TooSmallNoticeShowsAtOnceAndTheScreenComesBack)
         std::string command = std::string(c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER;
         ASSERT_TRUE(tmux_start(&session, c.columns, c.rows, command, dir));
         std::string size = std::to_string(c.columns) + " " + c.times + " " + std::to_string(c.rows);
-        std::string want = "This terminal is " + size + "; VARN needs at least 80 " + c.times +
+        std::string want = "This terminal is " + size + "; varn-launcher needs at least 80 " + c.times +
                            " 25. Enlarge the window.";
         // Shown at once, with no key and no resize.
         EXPECT_TRUE(poll_until([&] { return joined(text_rows(tmux_capture(&session))) == want; }, 5000))
@@ -407,12 +421,12 @@ TEST_F(LauncherSession, EveryResizeClearsTheWholeTerminal)
     tmux_resize(&session, 60, 20);
     EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window."));
     EXPECT_EQ(joined(text_rows(tmux_capture(&session))),
-              "This terminal is 60 × 20; VARN needs at least 80 × 25. Enlarge the window.");
+              "This terminal is 60 × 20; varn-launcher needs at least 80 × 25. Enlarge the window.");
     tmux_resize(&session, 30, 8);
     EXPECT_TRUE(poll_until(
         [&] {
             return joined(text_rows(tmux_capture(&session))) ==
-                   "This terminal is 30 × 8; VARN needs at least 80 × 25. Enlarge the window.";
+                   "This terminal is 30 × 8; varn-launcher needs at least 80 × 25. Enlarge the window.";
         },
         5000))
         << tmux_capture(&session);

@@ -142,11 +142,13 @@ bool tmux_start(TmuxSession* session, int columns, int rows, const std::string& 
     static std::atomic<int> sequence{0};
     session->socket = "launcher-test-" + std::to_string(getpid()) + "-" + std::to_string(sequence++);
     // One client call: the server keeps the pane after its program ends, so
-    // that tests can read what was left on the screen.
+    // that tests can read what was left on the screen. The pane's locale is
+    // UTF-8 whatever the caller's (an empty LC_ALL or LC_CTYPE counts as
+    // unset); a test about the locale sets its own in the command.
     std::string program = "TERM=" + term + " exec sh -c " + quote(command);
     shell_output("tmux -L " + session->socket + " -f /dev/null start-server \\; set -g remain-on-exit on" +
                  " \\; set -g escape-time 0 \\; new-session -d -x " + std::to_string(columns) + " -y " +
-                 std::to_string(rows) + " -c " + quote(dir) + " -e LANG=C.UTF-8 " + quote(program) +
+                 std::to_string(rows) + " -c " + quote(dir) + " -e LANG=C.UTF-8 -e LC_ALL= -e LC_CTYPE= " + quote(program) +
                  " >/dev/null 2>&1");
     session->leader = tmux_format(session, "#{pane_pid}");
     start_watcher(session);
@@ -267,6 +269,17 @@ static void apply_sgr(const std::vector<int>& parameters, ShownCell* state)
         } else if ((p == 38 || p == 48) && i + 2 < parameters.size() && parameters[i + 1] == 5) {
             (p == 38 ? state->foreground : state->background) = parameters[i + 2];
             i += 2;
+        } else if ((p == 38 || p == 48) && i + 4 < parameters.size() && parameters[i + 1] == 2) {
+            // Direct colour: the PC colour of exactly that RGB value, else -3.
+            static const int PC_RGB[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                           0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                           0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+            int rgb = parameters[i + 2] << 16 | parameters[i + 3] << 8 | parameters[i + 4];
+            int colour = -3;
+            for (int c = 0; c < 16; ++c)
+                colour = PC_RGB[c] == rgb ? c : colour;
+            (p == 38 ? state->foreground : state->background) = colour;
+            i += 4;
         }
     }
 }
