@@ -7,6 +7,8 @@ set -euo pipefail
 # libncurses-dev provides the terminfo library (tinfo); pkg-config finds it.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
 if [ "${1:-}" != build ]; then
+  # The terminal emulator library the wire benchmark replays its floors in.
+  packages+=(libvterm-dev)
   # GoogleTest, the terminal tests' tools (tmux, pgrep, setpriv, setsid), the
   # second compiler, the manual pages' linter, the Debian packages' tools
   # (dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, lintian).

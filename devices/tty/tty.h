@@ -113,6 +113,8 @@ void put_bytes(const char* bytes, int length);
 void flush_output();
 // The bytes gathered and not yet written.
 int output_length();
+// Takes back what was gathered after the first length bytes (not yet written).
+void drop_output_after(int length);
 // Copies a terminfo string without its padding ("$<5>"; keep_mandatory
 // keeps "$<5/>") into to (capacity bytes, NUL included; null only counts);
 // returns its length, -1 when it does not fit.

@@ -63,6 +63,12 @@ int output_length()
     return output.length;
 }
 
+void drop_output_after(int length)
+{
+    if (length >= 0 && length < output.length)
+        output.length = length;
+}
+
 void put_bytes(const char* bytes, int length)
 {
     if (output.length + length > OUTPUT_SIZE)

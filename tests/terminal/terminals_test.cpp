@@ -146,6 +146,39 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     expect_no_painted_cell("after QUIT");
 }
 
+// An update sends only what changed, rows in the order that ends nearest
+// the focus and blanks erased across unchanged ones where that is shorter:
+// each must leave the cells a whole repaint (after a resize) gives. The bar
+// moved up (its lower row written first), the picker drawn over the menu,
+// its bar moved down and back.
+TEST_P(Terminals, EveryUpdateShowsWhatAWholeRepaintShows)
+{
+    ASSERT_NO_FATAL_FAILURE(start_in_terminal());
+    // A blank the clear left in black reads as the terminal's own colours
+    // in the pane, one written in black as black: both are black here.
+    auto shown = [](const std::string& captured) { return visible_screen(captured, 80, true); };
+    const struct {
+        std::string keys;
+        const char* what;
+    } steps[] = {{repeat(DOWN, 2), "bar moved down"}, {UP, "bar moved up"}, {"\r", "the picker over the menu"},
+                 {DOWN, "the picker's bar moved down"}, {UP, "the picker's bar moved up"}};
+    for (const auto& step : steps) {
+        std::string before = shown(settled_screen());
+        tmux_send_bytes(&session, step.keys);
+        EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) != before; }, 5000))
+            << step.what;
+        std::string updated = shown(settled_screen());
+        // A larger terminal shows the screen a row down and a column right;
+        // back at 80 x 25 it is drawn whole again where it was.
+        tmux_resize(&session, 82, 27);
+        EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) != updated; }, 5000));
+        settled_screen();
+        tmux_resize(&session, 80, 25);
+        EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) == updated; }, 5000))
+            << step.what << ": updated\n" << updated << "\nrepainted\n" << shown(settled_screen());
+    }
+}
+
 TEST_P(Terminals, ACrashGivesTheTerminalBackInItsOwnStrings)
 {
     // The fatal path writes one string built at start from the terminal's
