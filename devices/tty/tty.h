@@ -28,6 +28,7 @@ struct TtyState {
     bool screen_handed_back;          // a stop (or the parent's end) gave the shell its screen and cursor back
     bool entered_keeping;             // the screen was entered keeping its content (xterm's 1048 and 1047)
     int child_row, child_column;      // a stopped child's cursor as the terminal reported it; -1 unknown
+    int shell_row, shell_column;      // the shell's cursor when the screen was entered keeping; -1 unknown
     int child;                        // the running child's process and group id, 0 for none
     int term_rows, term_columns;      // the terminal's size
     int origin_row, origin_column;    // where cell (0, 0) of the screen stands

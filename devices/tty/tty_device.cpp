@@ -220,6 +220,10 @@ static void leave_alternate()
     bool keeping = tty.entered_keeping && holds(leave, CLEARING_LEAVE) &&
                    rewritten(leave, CLEARING_LEAVE, KEEPING_LEAVE, text, sizeof text);
     send(keeping ? text : leave);
+    // Not every terminal saves the cursor with 1048 (tmux does not): the
+    // shell's cursor as the terminal reported it on entering.
+    if (keeping && tty.shell_row >= 0)
+        send(tiparm(capability("cup"), tty.shell_row, tty.shell_column));
     if (title_stack() && !holds(leave, POPS_TITLE))
         put_text(TITLE_POP);
     tty.entered_keeping = false;
@@ -655,6 +659,8 @@ int device_stop_with_child()
     // cursor where it left it.
     if (holds_terminal()) {
         if (tty.alternate_screen) {
+            if (!ask_cursor(&tty.shell_row, &tty.shell_column))
+                tty.shell_row = tty.shell_column = -1;
             enter_screen(true);
             if (tty.child_row >= 0)
                 send(tiparm(capability("cup"), tty.child_row, tty.child_column));

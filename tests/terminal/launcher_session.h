@@ -269,7 +269,7 @@ struct LauncherSession : ::testing::Test {
     void expect_terminal_given_back(const std::string& status, const std::string& what)
     {
         ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT " + status)) << what << "\n" << tmux_capture(&session);
-        ASSERT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE")) << what;
+        ASSERT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE")) << what << "\n" << tmux_capture(&session);
         // The shell writes .after just after the status line.
         for (int i = 0; i < 100 && read_file(dir + "/.after").empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
