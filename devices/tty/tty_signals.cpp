@@ -108,18 +108,19 @@ static void set_foreground(pid_t group)
     sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
-// Ends the running child's process group as a hang-up ends a job: SIGHUP
-// (and SIGCONT, should it be stopped), SIGKILL to whatever is left after a
+// Ends the running child's process group as a hang-up ends a job: the
+// signal asking it to end (SIGHUP for a hang-up, SIGTERM for any other
+// reason), SIGCONT should it be stopped, SIGKILL to whatever is left after a
 // short grace, the child reaped; the terminal's foreground taken back from
 // it. Safe in a signal handler.
-static void end_child_group()
+static void end_child_group(int request)
 {
     pid_t child = tty.child;
     if (child <= 0)
         return;
     tty.child = 0;
     ending_child_group = 1;
-    kill(-child, SIGHUP);
+    kill(-child, request);
     kill(-child, SIGCONT);
     for (int waited = 0; waited < CHILD_GRACE_MS; waited += 20) {
         if (waitpid(child, nullptr, WNOHANG) != 0)
@@ -181,7 +182,7 @@ static void leave_screen_from_background()
 {
     bool ours = tty.open && !tty.released;
     if (with_child_group && tty.open && tty.released && tty.child > 0) {
-        end_child_group();
+        end_child_group(SIGHUP);
         ours = true;
     }
     if (ours && !in_background()) {
@@ -441,9 +442,13 @@ bool device_wait_child()
         waitid(P_PID, static_cast<id_t>(tty.child), &info, WEXITED | WSTOPPED | WNOWAIT);
     }
     // The terminal is gone, or the job abandoned: nobody is left to play.
-    if (ending_signal == SIGHUP) {
-        end_child_group();
-        end_as_asked(SIGHUP);
+    // Any other ending signal the launcher gets during a game came from
+    // outside (what is typed goes to the game's group): the job is to end,
+    // the game with it.
+    int signal_number = ending_signal;
+    if (signal_number != 0) {
+        end_child_group(signal_number == SIGHUP ? SIGHUP : SIGTERM);
+        end_as_asked(signal_number);
     }
     bool continued = continue_seen != 0;
     continue_seen = 0;
