@@ -30,6 +30,8 @@ static struct {
     bool deciding;        // the pending bytes start a longer sequence and wait for its rest
     long long decide_at;  // when they are taken as they stand, on the monotonic clock in ms
     unsigned char given_back[PENDING_SIZE + QUEUE_SIZE];  // pending bytes and the queue behind them
+    unsigned char last_key[PENDING_SIZE];  // the bytes of the key last returned
+    int last_key_length;
 } input;
 
 static long long now_ms()
@@ -102,6 +104,8 @@ int device_key(bool wait)
                                   &word);
             complete = false;
             if (used > 0) {
+                std::memcpy(input.last_key, tty.pending, static_cast<size_t>(used));
+                input.last_key_length = used;
                 drop_pending(used);
                 // While the terminal is too small the screen cannot be seen:
                 // keys are thrown away, so nothing acts unseen.
@@ -144,6 +148,18 @@ int device_key(bool wait)
             return 0;
         ready = wait_input(static_cast<int>(input.decide_at - now));
     }
+}
+
+void device_unread_key()
+{
+    int length = input.last_key_length;
+    if (length == 0 || tty.pending_length + length > PENDING_SIZE)
+        return;
+    std::memmove(tty.pending + length, tty.pending, static_cast<size_t>(tty.pending_length));
+    std::memcpy(tty.pending, input.last_key, static_cast<size_t>(length));
+    tty.pending_length += length;
+    input.last_key_length = 0;
+    input.deciding = false;
 }
 
 void device_drop_partial_key()
