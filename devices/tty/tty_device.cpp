@@ -75,11 +75,11 @@ static void reset_modes()
     else if (ansi_style())
         put_bytes(INSERT_OFF, sizeof INSERT_OFF - 1);
     send_capability("smam");
-    // The other set as the line-drawing set, where the device draws with it
-    // (outside UTF-8); G0 in use again (a game may have left SO on, and then
-    // the menu would show in line drawing) and the normal set in it.
-    if (!tty.utf8)
-        send_capability("enacs");
+    // Both sets as the entry designates them (enacs: the other one the
+    // line-drawing set, on some entries G0 the normal one), G0 in use again
+    // (a game may have left SO on, and then the menu would show in line
+    // drawing) and the normal set in it.
+    send_capability("enacs");
     bool line_set = capability("smacs") != nullptr || capability("enacs") != nullptr;
     if (ansi_style() && line_set)
         put_bytes(SHIFT_IN, sizeof SHIFT_IN - 1);

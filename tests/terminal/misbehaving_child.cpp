@@ -10,6 +10,7 @@
 //   alt-screen   enters the alternate screen anew and clears it
 //   colours      leaves bold, blinking yellow on blue and the cursor hidden
 //   charset      leaves the line-drawing character set in G0 and G1, G1 in use
+//   shift-out    leaves G1 in use (SO), as the terminal's own sets stand
 //   region       leaves a scroll region of rows 5-10
 //   origin       leaves that region with origin mode on
 //   insert       leaves insert mode on
@@ -61,6 +62,7 @@ static const Behaviour BEHAVIOURS[] = {
     {"alt-screen", "\033[?1049h\033[2J\033[HCHILD ON ITS OWN ALTERNATE SCREEN"},
     {"colours", "\033[1;5;33;44m\033[?25lCOLOURED CHILD TEXT"},
     {"charset", "\033(0\033)0\016lqqk mqqj"},
+    {"shift-out", "\016SHIFTED OUT"},
     {"region", "\033[5;10r\033[10;1HSCROLL REGION\r\n\r\n"},
     {"origin", "\033[5;10r\033[?6h\033[1;1HORIGIN MODE"},
     {"insert", "\033[4hINSERT MODE"},
