@@ -50,6 +50,7 @@ extern TtyState tty;
 
 // What the signal handlers recorded, acted on by the input loop.
 extern volatile sig_atomic_t resize_seen;
+extern volatile sig_atomic_t resize_count;  // SIGWINCHs seen, for telling when a burst has ended
 extern volatile sig_atomic_t stop_seen;
 extern volatile sig_atomic_t continue_seen;
 extern volatile sig_atomic_t ending_signal;
@@ -64,6 +65,11 @@ void raise_default(int signal_number);
 void stop_own_group();
 // Acts on what the handlers recorded: ends, suspends, or lays out anew.
 void handle_signals();
+// How long the input loop may sleep before a resize it has seen is due to
+// be laid out: -1 for none waiting, 0 for now.
+int resize_due_ms();
+// The monotonic clock, in milliseconds.
+long long monotonic_ms();
 
 // tty_device.cpp: a terminfo string capability of the terminal, or null
 // when it has none.

@@ -529,8 +529,10 @@ void device_reclaim()
 
 void retake_terminal()
 {
-    // A stop the program was continued from is part of this.
+    // A stop the program was continued from is part of this, and so is a
+    // resize meanwhile: the size is read anew.
     continue_seen = 0;
+    resize_seen = 0;
     unblock_terminal();
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);

@@ -34,13 +34,6 @@ static struct {
     int last_key_length;
 } input;
 
-static long long now_ms()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // What reading one byte gave.
 enum class Read { byte, none, gone };
 
@@ -80,6 +73,10 @@ bool wait_input(int timeout_ms)
     // Standard output is watched too, for nothing but its going away (a
     // hung-up terminal): the output drops the writes that then fail without a
     // word, so the wait is where the device learns of it, at no extra call.
+    // A resize waiting for its burst to end wakes the loop when it is due.
+    int due = resize_due_ms();
+    if (due >= 0 && (timeout_ms < 0 || due < timeout_ms))
+        timeout_ms = due;
     struct pollfd sources[3] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}, {tty.wake_pipe[0], POLLIN, 0}};
     int ready = poll(sources, tty.wake_pipe[0] >= 0 ? 3 : 2, timeout_ms);
     if (ready > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
@@ -135,7 +132,7 @@ int device_key(bool wait)
         // when no more came; then what came is taken as it stands (a lone
         // Esc is the Esc key). A poll never waits for that: it finds no key,
         // and the poll after the delay decides.
-        long long now = now_ms();
+        long long now = monotonic_ms();
         if (!input.deciding) {
             input.deciding = true;
             input.decide_at = now + tty.escape_delay_ms;

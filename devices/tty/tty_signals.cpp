@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,6 +27,7 @@
 namespace varn {
 
 volatile sig_atomic_t resize_seen;
+volatile sig_atomic_t resize_count;
 volatile sig_atomic_t stop_seen;
 volatile sig_atomic_t continue_seen;
 volatile sig_atomic_t ending_signal;
@@ -202,6 +204,7 @@ static void leave_screen_from_background()
 static void on_resize(int)
 {
     resize_seen = 1;
+    resize_count = resize_count + 1;
     wake_loop();
 }
 
@@ -366,6 +369,48 @@ static void drain_wake_pipe()
     std::_Exit(128 + signal_number);
 }
 
+long long monotonic_ms()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A burst of resizes (a window dragged, a shrink and a grow, a signal sent
+// again and again) is laid out once, when no SIGWINCH has come for this
+// long: each lay-out repaints the whole screen.
+constexpr int RESIZE_SETTLE_MS = 150;
+// How soon to look again while the terminal still holds output the device
+// wrote earlier.
+constexpr int BACKLOG_LOOK_MS = 20;
+
+static struct {
+    sig_atomic_t seen_count;  // resize_count when the burst was last seen to grow
+    long long due_ms;         // when it has settled
+} resize;
+
+// Whether output written earlier still waits in the terminal's queue, where
+// the kernel says (a serial line; a pseudo-terminal always says none).
+static bool output_backed_up()
+{
+    int queued = 0;
+    return ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0;
+}
+
+int resize_due_ms()
+{
+    if (!resize_seen)
+        return -1;
+    long long now = monotonic_ms();
+    if (resize_count != resize.seen_count) {
+        resize.seen_count = resize_count;
+        resize.due_ms = now + RESIZE_SETTLE_MS;
+    }
+    if (now < resize.due_ms)
+        return static_cast<int>(resize.due_ms - now);
+    return output_backed_up() ? BACKLOG_LOOK_MS : 0;
+}
+
 void handle_signals()
 {
     drain_wake_pipe();
@@ -411,7 +456,7 @@ void handle_signals()
         resize_seen = 0;
         retake_terminal();
     }
-    if (resize_seen) {
+    if (resize_due_ms() == 0) {
         resize_seen = 0;
         read_size();
         lay_out();
