@@ -34,6 +34,10 @@
 //   stop-self    stops itself, then once continued waits for a key
 //   scribbler    leaves a process in its group that writes SCRIBBLE to the
 //                terminal every 0.2 s for 30 s, its process id in .scribbler
+//   stall        leaves a process in its group that, once the launcher has
+//                the terminal back, makes the terminal's descriptor
+//                non-blocking and stops its output for 2.5 s (.stalled
+//                while it lasts, then .resumed)
 //   ignore-hangup  ignores SIGHUP, shows IGNORING HANG-UPS, writes its process
 //                id to .game and sleeps (for at most 60 s) without ending
 //
@@ -136,6 +140,31 @@ static void write_pid(const char* file, pid_t pid)
     close(fd);
 }
 
+// Leaves a process behind in the child's group that, half a second after
+// the child has ended, leaves the terminal's descriptor non-blocking and
+// its output stopped for 2.5 s, as a stalled link would: the launcher's
+// writes then fail. It ignores the signals that would stop it for changing
+// the terminal from the background.
+static void leave_staller()
+{
+    if (fork() != 0)
+        return;
+    signal(SIGTTOU, SIG_IGN);
+    signal(SIGTTIN, SIG_IGN);
+    usleep(500 * 1000);
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    tcflow(STDOUT_FILENO, TCOOFF);
+    int mark = open(".stalled", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (mark >= 0)
+        close(mark);
+    usleep(2500 * 1000);
+    tcflow(STDOUT_FILENO, TCOON);
+    mark = open(".resumed", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (mark >= 0)
+        close(mark);
+    _exit(0);
+}
+
 // Leaves a process behind in the child's group that keeps writing to the
 // terminal, whatever the writes give.
 static void leave_scribbler()
@@ -224,6 +253,10 @@ int main()
     }
     if (std::strcmp(behaviour, "scribbler") == 0) {
         leave_scribbler();
+        return 0;
+    }
+    if (std::strcmp(behaviour, "stall") == 0) {
+        leave_staller();
         return 0;
     }
     if (std::strcmp(behaviour, "ignore-hangup") == 0)
