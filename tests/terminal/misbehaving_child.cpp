@@ -34,6 +34,9 @@
 //   stop-self    stops itself, then once continued waits for a key
 //   scribbler    leaves a process in its group that writes SCRIBBLE to the
 //                terminal every 0.2 s for 30 s, its process id in .scribbler
+//   stop-and-report  writes GAME-LINE and AB under it, stops itself, then
+//                once continued asks the terminal where its cursor is
+//                and writes the answer to .cursor
 //   stall        leaves a process in its group that, once the launcher has
 //                the terminal back, makes the terminal's descriptor
 //                non-blocking and stops its output for 2.5 s (.stalled
@@ -253,6 +256,32 @@ int main()
     }
     if (std::strcmp(behaviour, "scribbler") == 0) {
         leave_scribbler();
+        return 0;
+    }
+    if (std::strcmp(behaviour, "stop-and-report") == 0) {
+        write_all("GAME-LINE\r\nAB");
+        raise(SIGSTOP);
+        struct termios saved, raw;
+        tcgetattr(STDIN_FILENO, &saved);
+        raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        write_all("\033[6n");
+        alarm(5);
+        char answer[32];
+        size_t length = 0;
+        while (length + 1 < sizeof answer && read(STDIN_FILENO, answer + length, 1) == 1 && answer[length++] != 'R') {
+        }
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        int file = open(".cursor", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file >= 0) {
+            ssize_t written = write(file, answer + (length > 0 && answer[0] == '\033' ? 1 : 0),
+                                    length - (length > 0 && answer[0] == '\033' ? 1 : 0));
+            (void)written;
+            close(file);
+        }
         return 0;
     }
     if (std::strcmp(behaviour, "stall") == 0) {

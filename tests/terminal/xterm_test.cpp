@@ -24,9 +24,9 @@ struct XtermSession : ::testing::Test {
         return text;
     }
 
-    // A display of its own, an xterm titled XTERM-OWN-TITLE on it running
-    // the launcher in a package whose map designer sets the window title
-    // to GAME 1, GAME 2, ... and ends at once.
+    // A display of its own and a package whose map designer sets the window
+    // title to GAME 1, GAME 2, ... and ends at once (or, misbehaving, is
+    // the misbehaving child).
     void SetUp() override
     {
         if (line_of(shell_output("for p in Xvfb xterm xdotool; do command -v $p; done | wc -l")) != "3")
@@ -41,12 +41,19 @@ struct XtermSession : ::testing::Test {
                                         "3>.display >/dev/null 2>&1 & echo $!; }"));
         ASSERT_TRUE(poll_until([&] { return !line_of(read_file(dir + "/.display")).empty(); }, 10000));
         display = ":" + line_of(read_file(dir + "/.display"));
-        xterm_pid = line_of(x("sh -c 'cd " + dir + " && { xterm -T XTERM-OWN-TITLE "
-                              "-geometry 80x25 -e sh -c \"" LAUNCHER "; echo \\$? > .exit; sleep 60\" "
+    }
+
+    // An xterm titled XTERM-OWN-TITLE running the launcher (with prefix,
+    // under a shell with job control that brings a stopped job back at
+    // once), its status then in .exit.
+    void start(const std::string& prefix = "")
+    {
+        xterm_pid = line_of(x("sh -c 'cd " + dir + " && { xterm -T XTERM-OWN-TITLE -geometry 80x25 -e sh -c \"set -m; " +
+                              prefix + LAUNCHER "; s=\\$?; if [ \\$s -gt 128 ]; then fg; s=\\$?; fi; echo \\$s > .exit; sleep 60\" "
                               ">/dev/null 2>&1 & echo $!; }'"));
         ASSERT_TRUE(poll_until([&] { return !(window = line_of(x("xdotool search --name XTERM-OWN-TITLE"))).empty(); },
                                10000));
-        // The launcher has the terminal once it has pushed the title.
+        // The launcher has the terminal a moment after it starts.
         ASSERT_TRUE(poll_until([&] { return !line_of(shell_output("pgrep -f '^" LAUNCHER "'")).empty(); }, 10000));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -68,6 +75,7 @@ struct XtermSession : ::testing::Test {
 
 TEST_F(XtermSession, TheTitleTwoGamesSetGoesWithEachAndTheShellGetsItsOwnBack)
 {
+    start();
     for (int game = 1; game <= 2; ++game) {
         keys("Down Down Down Return");
         ASSERT_TRUE(poll_until([&] { return line_of(read_file(dir + "/.games")) == std::to_string(game); }, 10000))
@@ -78,4 +86,18 @@ TEST_F(XtermSession, TheTitleTwoGamesSetGoesWithEachAndTheShellGetsItsOwnBack)
     keys("Down Down Down Down Return");
     ASSERT_TRUE(poll_until([&] { return line_of(read_file(dir + "/.exit")) == "0"; }, 10000));
     EXPECT_EQ(title(), "XTERM-OWN-TITLE") << "after QUIT";
+}
+
+TEST_F(XtermSession, AStoppedGameContinuedFindsItsCursorWhereItLeftIt)
+{
+    // Leaving the alternate screen for the shell moves xterm's cursor to
+    // the shell's; the game, continued, asks where it stands: on its
+    // second row, after AB.
+    shell_output("cp " MISBEHAVING_CHILD " " + dir + "/mapgen.exe");
+    start("MISBEHAVE=stop-and-report ");
+    keys("Down Down Down Return");
+    ASSERT_TRUE(poll_until([&] { return !read_file(dir + "/.cursor").empty(); }, 10000));
+    EXPECT_EQ(read_file(dir + "/.cursor"), "[2;3R");
+    keys("Down Down Down Down Return");
+    EXPECT_TRUE(poll_until([&] { return line_of(read_file(dir + "/.exit")) == "0"; }, 10000));
 }
