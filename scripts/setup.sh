@@ -10,7 +10,7 @@ if [ "${1:-}" != build ]; then
   # GoogleTest, the terminal tests' tools (tmux, pgrep, setpriv, setsid), the
   # second compiler, the manual pages' linter, the Debian packages' tools
   # (dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, lintian).
-  packages+=(libgtest-dev tmux procps util-linux clang mandoc dpkg-dev lintian)
+  packages+=(libgtest-dev tmux procps util-linux clang mandoc man-db dpkg-dev lintian)
   # A real xterm on a virtual X display, for what only xterm itself shows
   # (its title stack): xterm, Xvfb and xdotool to type at it and read its
   # window title.

@@ -19,6 +19,9 @@
 //                           until a key is waiting (not read), then hands
 //                           the terminal to sh -c CMD, takes it back, shows
 //                           RAN, then goes on as keys
+//   terminal_probe unopened a screen that forgot set_video_mode(3): draws
+//                           UNOPENED, then goes on as keys (its first key
+//                           takes the terminal)
 // All end on F10 with the display restored, as the launcher does on QUIT.
 #include <varn/console/console.h>
 #include <varn/window/keys.h>
@@ -155,7 +158,8 @@ static void run_on_key(const char* command)
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
-    set_video_mode(3);
+    if (std::strcmp(mode, "unopened") != 0)
+        set_video_mode(3);
     hide_cursor();
     if (std::strcmp(mode, "animate") == 0) {
         animate();
@@ -167,6 +171,8 @@ int main(int argc, char** argv)
     } else {
         if (std::strcmp(mode, "keys") == 0)
             print_text_at(&full_screen, "KEYS", 0, 0);
+        else if (std::strcmp(mode, "unopened") == 0)
+            print_text_at(&full_screen, "UNOPENED", 0, 0);
         else if (std::strcmp(mode, "poll") == 0)
             poll_while_computing();
         else if (std::strcmp(mode, "flush") == 0)
