@@ -72,7 +72,7 @@ static void reset_modes()
         send(DEC_MODE_RESETS);
     const char* region = capability("csr");
     if (region != nullptr)
-        send(tiparm(region, 0, tty.term_rows - 1));
+        send_expanded(region, 0, tty.term_rows - 1);
     send_capability("rmkx");
     if (capability("rmir") != nullptr)
         send_capability("rmir");
@@ -122,7 +122,7 @@ static bool holds(const char* value, const char* part)
 // Whether the terminal keeps a title stack the device is to look after.
 static bool title_stack()
 {
-    return tty.dec_modes || holds(capability("smcup"), PUSHES_TITLE);
+    return tty.dec_modes || (tty.alternate_screen && holds(capability("smcup"), PUSHES_TITLE));
 }
 
 // Output a game stopped (tcflow TCOOFF) flows again, and descriptors of the
@@ -188,7 +188,7 @@ static bool rewritten(const char* value, const char* from, const char* by, char*
 // screen as it left it); the title pushed once.
 static void enter_screen(bool keeping)
 {
-    const char* enter = capability("smcup");
+    const char* enter = tty.alternate_screen ? capability("smcup") : nullptr;
     char text[RESTORE_SIZE];
     tty.entered_keeping = keeping && holds(enter, CLEARING_ENTER) &&
                           rewritten(enter, CLEARING_ENTER, KEEPING_ENTER, text, sizeof text);
@@ -202,7 +202,7 @@ static void enter_screen(bool keeping)
 // first entry still stands), the title as it was then.
 static void reenter_screen()
 {
-    const char* enter = capability("smcup");
+    const char* enter = tty.alternate_screen ? capability("smcup") : nullptr;
     char text[RESTORE_SIZE];
     if (enter != nullptr && rewritten(enter, nullptr, nullptr, text, sizeof text))
         send(text);
@@ -219,7 +219,7 @@ static void reenter_screen()
 // cursor restores it); the title popped once.
 static void leave_alternate()
 {
-    const char* leave = capability("rmcup");
+    const char* leave = tty.alternate_screen ? capability("rmcup") : nullptr;
     char text[RESTORE_SIZE];
     bool keeping = tty.entered_keeping && holds(leave, CLEARING_LEAVE) &&
                    rewritten(leave, CLEARING_LEAVE, KEEPING_LEAVE, text, sizeof text);
@@ -227,7 +227,7 @@ static void leave_alternate()
     // Not every terminal saves the cursor with 1048 (tmux does not): the
     // shell's cursor as the terminal reported it on entering.
     if (keeping && tty.shell_row >= 0)
-        send(tiparm(capability("cup"), tty.shell_row, tty.shell_column));
+        send_expanded(capability("cup"), tty.shell_row, tty.shell_column);
     if (title_stack() && !holds(leave, POPS_TITLE))
         put_text(TITLE_POP);
     tty.entered_keeping = false;
@@ -261,10 +261,16 @@ static void build_restore_string()
 {
     tty.restore_length = 0;
     append_to_restore(capability("sgr0"));
+    // Without clear, from the top left to the end of the screen.
+    if (capability("clear") == nullptr && capability("ed") != nullptr) {
+        append_to_restore(expand(capability("cup"), 0, 0));
+        append_to_restore(capability("ed"));
+    }
     append_to_restore(capability("clear"));
     append_to_restore(capability("cnorm"));
-    append_to_restore(capability("rmcup"));
-    if (title_stack() && !holds(capability("rmcup"), POPS_TITLE))
+    if (tty.alternate_screen)
+        append_to_restore(capability("rmcup"));
+    if (title_stack() && !(tty.alternate_screen && holds(capability("rmcup"), POPS_TITLE)))
         append_to_restore(TITLE_POP);
 }
 
@@ -348,6 +354,18 @@ static void check_terminal()
         del_curterm(cur_term);
         std::snprintf(reason, sizeof reason, "terminal type '%s' cannot address the cursor", quoted);
         refuse(reason);
+    }
+    // Every parameterised string the device expands is given numbers: one
+    // that would read a parameter as a text is a broken (or hostile) entry.
+    static const char* const PARAMETERISED[] = {"cup", "cuf", "cub", "cud", "cuu",   "hpa",
+                                                "vpa", "ech", "csr", "ich", "setaf", "setab"};
+    for (const char* string_name : PARAMETERISED) {
+        if (!parameters_safe(capability(string_name))) {
+            del_curterm(cur_term);
+            std::snprintf(reason, sizeof reason, "terminal type '%s' takes text where a number goes in its %s",
+                          quoted, string_name);
+            refuse(reason);
+        }
     }
 }
 
@@ -449,8 +467,10 @@ void device_open()
         // reports later.
         tty.have_own_modes = tcgetattr(STDIN_FILENO, &tty.own_modes) == 0;
     }
+    // An alternate screen only with the way back out of it.
     const char* alternate = capability("smcup");
-    tty.alternate_screen = alternate != nullptr && *alternate != 0;
+    const char* back = capability("rmcup");
+    tty.alternate_screen = alternate != nullptr && *alternate != 0 && back != nullptr && *back != 0;
     set_up_colours();
     set_up_glyphs();
     // Mouse reporting answers with kmous; a terminal that has it, or names
@@ -467,6 +487,7 @@ void device_open()
     enter_screen(false);
     if (!tty.utf8)
         send_capability("enacs");
+    measure_glyph_width();
     forget_terminal_state();
 }
 
@@ -669,7 +690,7 @@ int device_stop_with_child()
                 tty.shell_row = tty.shell_column = -1;
             enter_screen(true);
             if (tty.child_row >= 0)
-                send(tiparm(capability("cup"), tty.child_row, tty.child_column));
+                send_expanded(capability("cup"), tty.child_row, tty.child_column);
             flush_output();
         }
         tty.screen_handed_back = false;
