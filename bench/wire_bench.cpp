@@ -250,6 +250,63 @@ static double relayed_first_screen_ms(const Kind& kind, double bytes_per_second)
     return result;
 }
 
+// Twenty keys through a slow reader, with or without a SIGWINCH of the same
+// size every 0.1 s meanwhile: over PLAY SCENARIO, Enter and Esc in turn, a
+// key every 0.25 s (the file picker opened, a scenario started from it, the
+// scenario's program ended by a key, the menu repainted whole, and again);
+// the launcher's output read at bytes_per_second. The bytes written after
+// the first screen, read until nothing more came for half a second after
+// the last key.
+constexpr double SLOW_READER_BYTES_PER_SECOND = 9600;
+constexpr int STORM_KEYS = 20;
+constexpr int STORM_KEY_MS = 250;
+constexpr int STORM_SIGNAL_MS = 100;
+
+static double updates_bytes(const Kind& kind, bool resizes, double bytes_per_second)
+{
+    Session s;
+    double result = -1;
+    if (start_session(s, {LAUNCHER_PATH}, DEMO_DIR, environment_of(kind)) && read_burst(s, SCREEN_MARKER).complete) {
+        type_bytes(s, arrow(s, true));
+        read_burst(s, "");
+        // The line's bytes of a slot, read once a slot.
+        constexpr int SLOT_MS = 10;
+        const size_t slot_bytes = static_cast<size_t>(bytes_per_second * SLOT_MS / 1000);
+        size_t bytes = 0;
+        int typed = 0;
+        Clock::time_point next_key = Clock::now();
+        Clock::time_point next_signal = next_key;
+        Clock::time_point last_byte = next_key;
+        for (;;) {
+            Clock::time_point now = Clock::now();
+            if (typed < STORM_KEYS && now >= next_key) {
+                type_bytes(s, typed % 2 == 0 ? "\r" : "\x1b");
+                ++typed;
+                next_key += std::chrono::milliseconds(STORM_KEY_MS);
+            }
+            if (resizes && typed < STORM_KEYS && now >= next_signal) {
+                kill(s.pid, SIGWINCH);
+                next_signal += std::chrono::milliseconds(STORM_SIGNAL_MS);
+            }
+            if (typed == STORM_KEYS && ms_between(last_byte, now) > 500)
+                break;
+            struct pollfd in = {s.master, POLLIN, 0};
+            if (poll(&in, 1, SLOT_MS) > 0) {
+                char chunk[4096];
+                ssize_t got = read(s.master, chunk, std::min(sizeof chunk, slot_bytes));
+                if (got <= 0)
+                    break;
+                bytes += static_cast<size_t>(got);
+                last_byte = Clock::now();
+                usleep(SLOT_MS * 1000);
+            }
+        }
+        result = static_cast<double>(bytes);
+    }
+    end_session(s);
+    return result;
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Line {
@@ -341,6 +398,16 @@ int main()
     for (const Line& line : table_lines)
         rows.push_back(cells_of(line));
     print_table({"update, bytes", "launcher", "dialog", "whiptail", "floor", "÷ floor", "÷ best peer", "met?"}, rows);
+    {
+        // The first of the table, xterm-256color in UTF-8: the same run with
+        // and without a same-size SIGWINCH every 0.1 s.
+        double quiet = updates_bytes(table[0], false, SLOW_READER_BYTES_PER_SECOND);
+        double stormy = updates_bytes(table[0], true, SLOW_READER_BYTES_PER_SECOND);
+        std::printf("\n20 keys at 9,600 B/s, xterm-256color: %s bytes with a same-size SIGWINCH every 0.1 s, %s "
+                    "without (%s ×; target <= 1.20 ×: %s)\n",
+                    number(stormy, 0).c_str(), number(quiet, 0).c_str(), number(stormy / quiet, 2).c_str(),
+                    stormy <= 1.2 * quiet ? "met" : "NOT met");
+    }
     if (relay_floor_bytes > 0) {
         double ms = relayed_first_screen_ms(relay_kind, RELAY_BYTES_PER_SECOND);
         std::string seconds = number(ms < 0 ? -1 : ms / 1000, 2);

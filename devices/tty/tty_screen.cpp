@@ -311,9 +311,9 @@ static bool same_look(const Look& a, const Look& b)
 // Whether the cell at offset shows on the terminal as ScreenBuffer has it.
 static bool cell_unchanged(int offset)
 {
-    if (tty.shown[offset] == ScreenBuffer[offset] && tty.shown[offset + 1] == ScreenBuffer[offset + 1])
+    if (terminal.shown[offset] == ScreenBuffer[offset] && terminal.shown[offset + 1] == ScreenBuffer[offset + 1])
         return true;
-    return same_look(look_of(tty.shown + offset), look_of(ScreenBuffer + offset));
+    return same_look(look_of(terminal.shown + offset), look_of(ScreenBuffer + offset));
 }
 
 // Whether writing the look's glyph now, in the terminal's current
@@ -346,7 +346,7 @@ static const char* rewrite_bytes(int row, int x, char* bytes, int capacity)
 {
     int first = terminal.column - tty.origin_column;
     int last = x - tty.origin_column;
-    if (!tty.shown_valid || first < 0 || first >= last || last > SCREEN_COLUMNS)
+    if (!terminal.shown_valid || first < 0 || first >= last || last > SCREEN_COLUMNS)
         return nullptr;
     int length = 0;
     for (int column = first; column < last; ++column) {
@@ -548,7 +548,7 @@ void lay_out()
     tty.exact_fit = tty.term_rows == SCREEN_ROWS && tty.term_columns == SCREEN_COLUMNS;
     tty.origin_row = tty.too_small ? 0 : (tty.term_rows - SCREEN_ROWS) / 2;
     tty.origin_column = tty.too_small ? 0 : (tty.term_columns - SCREEN_COLUMNS) / 2;
-    tty.shown_valid = false;
+    terminal.shown_valid = false;
     tty.notice_shown = false;
     // Drawn anew from a known state: the next update sets every attribute.
     forget_terminal_state();
@@ -641,7 +641,7 @@ void clear_to_terminal_colours()
     set_terminal_pen();
     clear_terminal();
     terminal.row = terminal.column = 0;
-    tty.shown_valid = false;
+    terminal.shown_valid = false;
 }
 
 static bool cursor_wanted()
@@ -651,10 +651,11 @@ static bool cursor_wanted()
 
 static void show_cursor(bool shown)
 {
-    if (shown == tty.cursor_shown)
+    if (terminal.cursor_known && shown == terminal.cursor_shown)
         return;
     send(shown ? caps.cnorm : caps.civis);
-    tty.cursor_shown = shown;
+    terminal.cursor_shown = shown;
+    terminal.cursor_known = true;
 }
 
 // Whether the screen is wholly blank in 0x07, as the screen a game starts
@@ -688,15 +689,15 @@ static bool present_cells(bool force)
 {
     bool blank = screen_is_blank();
     if (blank != terminal.blank_shown || force)
-        tty.shown_valid = false;
+        terminal.shown_valid = false;
     bool changed = false;
     bool all = false;
-    if (!tty.shown_valid && blank) {
+    if (!terminal.shown_valid && blank) {
         // The terminal's own clear, the cursor at its top left.
         clear_to_terminal_colours();
         terminal.blank_shown = true;
         changed = true;
-    } else if (!tty.shown_valid) {
+    } else if (!terminal.shown_valid) {
         // Cleared in the screen's blank where that can be told to the
         // terminal (it fills the terminal, and an erase paints), so that
         // blanks need not be sent; else in the terminal's own colours.
@@ -711,13 +712,13 @@ static bool present_cells(bool force)
         terminal.row = terminal.column = 0;
         terminal.blank_shown = false;
         for (int offset = 0; offset < SCREEN_BYTES; offset += 2) {
-            tty.shown[offset] = ' ';
-            tty.shown[offset + 1] = 0x07;
+            terminal.shown[offset] = ' ';
+            terminal.shown[offset + 1] = 0x07;
         }
         all = !painted;
         // What the clear left is known where it painted the screen's blank:
         // unchanged blanks between runs may be written again as moves.
-        tty.shown_valid = painted;
+        terminal.shown_valid = painted;
         changed = true;
     }
     if (!terminal.blank_shown) {
@@ -748,18 +749,20 @@ static bool present_cells(bool force)
             send_rows(orders[best][0], orders[best][1], all);
         changed = changed || output_length() != start;
     }
-    std::memcpy(tty.shown, ScreenBuffer, sizeof tty.shown);
-    tty.shown_valid = true;
+    std::memcpy(terminal.shown, ScreenBuffer, sizeof terminal.shown);
+    terminal.shown_valid = true;
     return changed;
 }
 
 bool present(bool force)
 {
+    if (recover_cut_output())
+        force = true;
     if (tty.too_small)
         return present_notice(force);
     // Every poll for a key presents: cells that are byte for byte as last
     // sent are passed over without looking at how each one shows.
-    bool unchanged = !force && tty.shown_valid && std::memcmp(tty.shown, ScreenBuffer, sizeof tty.shown) == 0;
+    bool unchanged = !force && terminal.shown_valid && std::memcmp(terminal.shown, ScreenBuffer, sizeof terminal.shown) == 0;
     bool changed = !unchanged && present_cells(force);
     // The cursor last, visible or not, where the focus is: a screen reader
     // follows it. On the terminal's own clear it stands at the top left.
@@ -783,6 +786,7 @@ bool device_present()
 
 void hand_over_screen()
 {
+    recover_cut_output();
     if (!tty.too_small && !terminal.blank_shown)
         move_to(tty.origin_row, tty.origin_column);
     set_terminal_pen();
