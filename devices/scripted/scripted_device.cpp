@@ -22,6 +22,9 @@ void script_reset()
     // A key an earlier test looked at and left is read away.
     if (poll_key() != 0)
         read_key();
+    MouseEvent left;
+    while (take_mouse_event(&left)) {
+    }
     std::memset(&scripted, 0, sizeof scripted);
     std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
     cursor_position = {-1, -1};
@@ -77,9 +80,29 @@ int device_key(bool wait)
         if (scripted.next == scripted.length)
             throw ScriptEnd{};
     }
-    if (scripted.next < scripted.length && scripted.script[scripted.next] != SCRIPT_WAIT)
-        return scripted.script[scripted.next++];
-    return 0;
+    if (scripted.next == scripted.length || scripted.script[scripted.next] == SCRIPT_WAIT)
+        return 0;
+    int word = scripted.script[scripted.next++];
+    if ((word & SCRIPT_MOUSE) == 0)
+        return word;
+    scripted.mouse = {static_cast<MouseAction>(word >> 20 & 0xF), word >> 16 & 0xF, word & 0xFF, word >> 8 & 0xFF};
+    return DEVICE_MOUSE;
+}
+
+bool device_mouse(MouseEvent* event)
+{
+    *event = scripted.mouse;
+    return true;
+}
+
+bool device_mouse_present()
+{
+    return !scripted.no_mouse;
+}
+
+void device_show_mouse(bool shown)
+{
+    scripted.pointer_shown = shown;
 }
 
 void device_release()

@@ -330,6 +330,7 @@ void device_open()
     // its mouse protocol (XM), is one of the xterm family and takes the DEC
     // private modes. Others (vt100, ...) get only their terminfo strings.
     tty.dec_modes = capability("kmous") != nullptr || capability("XM") != nullptr;
+    set_up_mouse();
     read_size();
     lay_out();
     // The terminal taken: its own screen for us, the line-drawing set
@@ -342,6 +343,7 @@ void device_open()
     forget_terminal_state();
     tty.cursor_shown = true;
     push_title();
+    mouse_reporting(true);
 }
 
 void device_close()
@@ -349,6 +351,7 @@ void device_close()
     if (!tty.open)
         return;
     unblock_terminal();
+    mouse_reporting(false);
     give_back_input();
     // Whatever a child left, while still on our own screen: leaving it then
     // restores the shell's cursor.
@@ -380,6 +383,8 @@ void device_release()
     // Leave the screen as drawn and colours normal, and give the terminal
     // the modes it had when we found it. The child finds the cursor at the
     // screen's corner (at the terminal's, on the terminal's own clear).
+    // No mouse report is the child's.
+    mouse_reporting(false);
     hand_over_screen();
     give_back_input();
     if (tty.have_found_modes)
@@ -417,6 +422,7 @@ void retake_terminal()
     send_capability("smcup");
     reset_modes();
     put_back_title_and_keys(true);
+    mouse_reporting(true);
     tty.cursor_shown = true;
     lay_out();
     present(true);
@@ -446,7 +452,8 @@ void leave_screen()
 {
     // Cleared in the terminal's own colours before the alternate screen is
     // left, so that the shell finds a clean screen also on a terminal that
-    // ignores the switch.
+    // ignores the switch. The mouse is the shell's again.
+    mouse_reporting(false);
     clear_to_terminal_colours();
     send_capability("cnorm");
     tty.cursor_shown = true;

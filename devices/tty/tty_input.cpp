@@ -102,7 +102,10 @@ int device_key(bool wait)
                                   &word);
             complete = false;
             if (used > 0) {
+                bool report = word == 0 && mouse_report(tty.pending, used);
                 drop_pending(used);
+                if (report)
+                    return DEVICE_MOUSE;
                 // While the terminal is too small the screen cannot be seen:
                 // keys are thrown away, so nothing acts unseen.
                 if (word != 0 && !tty.too_small)
@@ -164,26 +167,90 @@ static bool may_give_back()
     return ioctl(STDIN_FILENO, TIOCSTI, nullptr) != 0 && errno == EFAULT;
 }
 
+// How long the terminal has to answer the round trip's query.
+constexpr int ROUND_TRIP_MS = 1000;
+
+// Whether the length bytes hold the terminal's answer to the primary
+// device attributes query.
+static bool holds_answer(const unsigned char* bytes, int length)
+{
+    for (int i = 0; i + 2 < length; ++i) {
+        if (bytes[i] != 0x1B || bytes[i + 1] != '[' || bytes[i + 2] != '?')
+            continue;
+        int j = i + 3;
+        while (j < length && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';'))
+            ++j;
+        if (j < length && bytes[j] == 'c')
+            return true;
+    }
+    return false;
+}
+
+// Takes the mouse reports and the round trip's answer out of the length
+// bytes, keeping every other byte in order; returns the new length.
+static int drop_reports(unsigned char* bytes, int length)
+{
+    MouseEvent event;
+    int kept = 0;
+    for (int i = 0; i < length;) {
+        int word = 0;
+        int used = bytes[i] == 0x1B ? decode_key(bytes + i, length - i, false, &word) : 1;
+        if (used == 0)
+            used = length - i;  // cut off: kept as it stands
+        bool drop = word == 0 && (decode_mouse(bytes + i, used, &event) || is_device_attributes(bytes + i, used));
+        if (!drop) {
+            std::memmove(bytes + kept, bytes + i, static_cast<size_t>(used));
+            kept += used;
+        }
+        i += used;
+    }
+    return kept;
+}
+
 void give_back_input()
 {
     // What came after the pending bytes is read from the queue first, so
     // that all of it goes back in the order typed. Only the program's own
     // modes are in force here (no echo, no line editing, no signal bytes
     // among what was read): the bytes go back as they came.
+    //
+    // Mouse reporting just turned off: a query the terminal answers after
+    // every report it sent before, and what came until the answer is read
+    // too, so that the mouse reports among it, and the answer, are taken out
+    // (never a key). Where the bytes cannot go back no round trip is made:
+    // nothing typed ahead is dropped to remove a report.
     int length = tty.pending_length;
     tty.pending_length = 0;
     input.deciding = false;
-    if (length == 0 || !tty.have_found_modes || !may_give_back())
+    bool round_trip = take_round_trip();
+    if (!tty.have_found_modes || !may_give_back() || (length == 0 && !round_trip))
         return;
+    if (round_trip) {
+        static const char QUERY[] = "\033[c";
+        put_bytes(QUERY, sizeof QUERY - 1);
+        flush_output();
+    }
     std::memcpy(input.given_back, tty.pending, static_cast<size_t>(length));
+    long long give_up = now_ms() + ROUND_TRIP_MS;
     for (;;) {
         size_t room = sizeof input.given_back - static_cast<size_t>(length);
-        ssize_t got = read(STDIN_FILENO, input.given_back + length, room);
-        if (got > 0)
+        ssize_t got = room == 0 ? 0 : read(STDIN_FILENO, input.given_back + length, room);
+        if (got > 0) {
             length += static_cast<int>(got);
-        else if (got == 0 || errno != EINTR)
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (!round_trip || room == 0 || holds_answer(input.given_back, length))
             break;
+        long long now = now_ms();
+        if (now >= give_up)
+            break;
+        struct pollfd source = {STDIN_FILENO, POLLIN, 0};
+        poll(&source, 1, static_cast<int>(give_up - now));
     }
+    if (round_trip)
+        length = drop_reports(input.given_back, length);
     for (int i = 0; i < length; ++i)
         if (ioctl(STDIN_FILENO, TIOCSTI, &input.given_back[i]) != 0)
             break;
