@@ -115,19 +115,17 @@ int read_key_or_mouse()
 
 bool mouse_present()
 {
-    return bios.open && device_mouse_present();
+    return device_mouse_present();
 }
 
 void show_mouse()
 {
-    if (bios.open)
-        device_show_mouse(true);
+    device_show_mouse(true);
 }
 
 void hide_mouse()
 {
-    if (bios.open)
-        device_show_mouse(false);
+    device_show_mouse(false);
 }
 
 MouseState mouse_state()

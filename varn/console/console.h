@@ -122,7 +122,7 @@ struct MouseState {
 };
 
 // Whether the device reports a mouse at all (the terminal takes mouse
-// reporting; the console has one). The device must be open (set_video_mode).
+// reporting; the console has one); false before set_video_mode.
 bool mouse_present();
 
 // The pointer's own mark, where the device draws one (a terminal draws its
