@@ -241,13 +241,15 @@ void give_back_input()
         }
         if (got < 0 && errno == EINTR)
             continue;
-        if (!round_trip || room == 0 || holds_answer(input.given_back, length))
+        if (got < 0 || !round_trip || room == 0 || holds_answer(input.given_back, length))
             break;
         long long now = now_ms();
         if (now >= give_up)
             break;
+        // A terminal gone answers nothing: no waiting for it.
         struct pollfd source = {STDIN_FILENO, POLLIN, 0};
-        poll(&source, 1, static_cast<int>(give_up - now));
+        if (poll(&source, 1, static_cast<int>(give_up - now)) > 0 && (source.revents & POLLIN) == 0)
+            break;
     }
     if (round_trip)
         length = drop_reports(input.given_back, length);

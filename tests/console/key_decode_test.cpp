@@ -350,6 +350,7 @@ TEST(MouseDecode, ReportsInBothFormsAndWhatIsNoReport)
         {"older wheel down", "\x1b[Ma+%", true, MouseAction::wheel_down, 0, 10, 4},
         {"older at column 223", "\x1b[M \xff!", true, PRESS, MOUSE_LEFT, 222, 0},
         {"older motion", "\x1b[M@+%", true, RELEASE, -1, 10, 4},
+        {"older, a control byte for a cell", "\x1b[M \x01%", true, RELEASE, -1, 0, 0},
         {"a key: Down", "\x1b[B", false, PRESS, 0, 0, 0},
         {"urxvt form", "\x1b[32;10;5M", false, PRESS, 0, 0, 0},
         {"extended, two numbers", "\x1b[<0;12M", false, PRESS, 0, 0, 0},

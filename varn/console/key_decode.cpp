@@ -329,6 +329,12 @@ bool decode_mouse(const unsigned char* bytes, int length, MouseEvent* event)
     if (bytes[2] == 'M') {
         if (length != 6)
             return false;
+        // Bytes below the form's offset (32, and 33 for a cell) make no
+        // report of anything.
+        if (bytes[3] < 32 || bytes[4] < 33 || bytes[5] < 33) {
+            *event = {MouseAction::release, -1, 0, 0};
+            return true;
+        }
         mouse_event_of(bytes[3] - 32, (bytes[3] & 3) == 3, bytes[4] - 32, bytes[5] - 32, event);
         return true;
     }
