@@ -39,7 +39,18 @@ void give_back_input()
     mouse.buttons = 0;
     DWORD waiting = 0;
     DWORD taken = 0;
-    if (GetNumberOfConsoleInputEvents(con.input, &waiting) && waiting > 0 && waiting < QUEUE_SIZE)
+    if (!GetNumberOfConsoleInputEvents(con.input, &waiting) || waiting == 0 || waiting >= QUEUE_SIZE)
+        waiting = 0;
+    // The queue is read and written again only when something goes into it
+    // or out of it: what the player types meanwhile would land before it.
+    bool mouse_waiting = false;
+    if (held == 0 && waiting > 0 && PeekConsoleInputW(con.input, queue, waiting, &taken))
+        for (DWORD i = 0; i < taken; ++i)
+            mouse_waiting = mouse_waiting || queue[i].EventType == MOUSE_EVENT;
+    if (held == 0 && !mouse_waiting)
+        return;
+    taken = 0;
+    if (waiting > 0)
         ReadConsoleInputW(con.input, queue + held, waiting, &taken);
     DWORD kept = held;
     for (DWORD i = held; i < held + taken; ++i)
