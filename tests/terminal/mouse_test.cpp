@@ -84,6 +84,31 @@ TEST_F(MouseSession, ReportingIsOffWhileStoppedAndOnAgainAfter)
     expect_reporting("000", "after QUIT");
 }
 
+TEST_F(MouseSession, CellsCountFromTheCentredScreenAndNothingActsWhileTooSmall)
+{
+    make_package();
+    std::string script = "trap true INT; echo SHELL-BEFORE; stty -g > .before; " LAUNCHER
+                         "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
+    ASSERT_TRUE(tmux_start(&session, 80, 24, script, dir));
+    ASSERT_TRUE(poll_until([&] { return tmux_format(&session, "#{alternate_on}") == "1"; }, 5000));
+    // One row short: a click on BEGIN NEW GAME's cell starts nothing.
+    tmux_send_bytes(&session, click(30, entry_row(0)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Centred in 100 x 31: the screen's cell (0, 0) is the terminal's (10, 3).
+    tmux_resize(&session, 100, 31);
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+    // Two clicks that would be on PLAY SCENARIO were the screen's columns,
+    // or its rows, the terminal's, are beside the menu and above its first
+    // entry; then DESIGN MAP, counted from the screen's corner.
+    tmux_send_bytes(&session, click(26, 3 + entry_row(1)) + click(40, entry_row(1)) +
+                                  click(10 + 30, 3 + entry_row(3)));
+    ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << tmux_capture(&session);
+    tmux_send_keys(&session, "x");
+    ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME"));
+    tmux_send_bytes(&session, click(10 + 30, 3 + entry_row(4)));
+    expect_terminal_given_back("0", "QUIT by a click on the centred screen");
+}
+
 // Whether the kernel lets a program put bytes into its terminal's input
 // (TIOCSTI), as input_test.cpp asks.
 static bool kernel_takes_input_back()
