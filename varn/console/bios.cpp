@@ -136,7 +136,7 @@ MouseState mouse_state()
 bool take_mouse_event(MouseEvent* event)
 {
     // A key met on the way stays for poll_key, and ends the look.
-    if (bios.mouse_count == 0 && bios.next_word == 0 && bios.open)
+    if (bios.mouse_count == 0 && bios.next_word == 0)
         bios.next_word = next_device_key(false, true);
     if (bios.mouse_count == 0)
         return false;
