@@ -73,14 +73,14 @@ static INPUT_RECORD key_record(char character, bool down)
     return record;
 }
 
-// Writes the events of spec into the console's input; false for a spec it
+// Writes the events listed into the console's input; false for a list it
 // cannot read.
-static bool queue_events(HANDLE input, const char* spec)
+static bool queue_events(HANDLE input, const char* listed)
 {
     INPUT_RECORD records[64];
     DWORD count = 0;
     char copy[512];
-    std::snprintf(copy, sizeof copy, "%s", spec);
+    std::snprintf(copy, sizeof copy, "%s", listed);
     for (char* token = std::strtok(copy, ","); token != nullptr && count + 2 <= 64; token = std::strtok(nullptr, ",")) {
         int column = 0, row = 0;
         char character = 0;
