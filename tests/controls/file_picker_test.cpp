@@ -55,7 +55,7 @@ static void fresh_console()
 
 // Runs the picker on file_window for "*.sce" with the keys given; true when
 // it is still waiting for a key once they are used up.
-static bool run_picker(const std::vector<int>& keys, int* result)
+static ScriptRun run_picker(const std::vector<int>& keys, int* result)
 {
     fresh_console();
     script_key_array(keys.data(), static_cast<int>(keys.size()));
@@ -236,7 +236,8 @@ TEST_F(InFixtureDir, AClickPicksANameAndTheWheelMoves)
     for (const ClickCase& c : click_cases) {
         SCOPED_TRACE(c.label);
         int result = 99;
-        EXPECT_EQ(run_picker(c.script, &result), c.chosen < 0);
+        ScriptRun run = run_picker(c.script, &result);
+        EXPECT_EQ(run.waited, c.chosen < 0) << run.report;
         if (c.chosen >= 0) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(std::string(selected_file), names[static_cast<size_t>(c.chosen)]);

@@ -51,14 +51,23 @@ static int next_device_key(bool wait, bool stop_at_mouse)
     }
 }
 
+// Takes the terminal on the first call that needs it: set_video_mode(3) as
+// a program starts, or the first key or hand-over of one that forgot it, so
+// that such a program still reads its keys (its screen not blanked first).
+static void open_console()
+{
+    if (!bios.open) {
+        varn_link_one_console_device_varn_tty_or_varn_scripted();
+        device_open();
+        bios.open = true;
+    }
+}
+
 void set_video_mode(int mode)
 {
     if (mode != 3)
         return;
-    if (!bios.open) {
-        device_open();
-        bios.open = true;
-    }
+    open_console();
     for (int i = 0; i < SCREEN_BYTES; i += 2) {
         ScreenBuffer[i] = ' ';
         ScreenBuffer[i + 1] = 0x07;
@@ -84,6 +93,7 @@ void set_cursor_position(int column, int row)
 
 int poll_key()
 {
+    open_console();
     if (bios.next_word == 0) {
         device_present();
         bios.next_word = next_device_key(false, false);
@@ -93,6 +103,7 @@ int poll_key()
 
 int read_key()
 {
+    open_console();
     if (bios.next_word == 0) {
         device_present();
         bios.next_word = next_device_key(true, false);
@@ -104,6 +115,7 @@ int read_key()
 
 int read_key_or_mouse()
 {
+    open_console();
     if (bios.next_word == 0 && bios.mouse_count == 0) {
         device_present();
         bios.next_word = next_device_key(true, true);
@@ -135,6 +147,7 @@ MouseState mouse_state()
 
 bool take_mouse_event(MouseEvent* event)
 {
+    open_console();
     // A key met on the way stays for poll_key, and ends the look.
     if (bios.mouse_count == 0 && bios.next_word == 0)
         bios.next_word = next_device_key(false, true);
@@ -149,6 +162,7 @@ bool take_mouse_event(MouseEvent* event)
 
 void drop_partial_key()
 {
+    open_console();
     device_drop_partial_key();
 }
 
@@ -159,10 +173,16 @@ void console_end()
         device_close();
         bios.open = false;
     }
+    // A key looked at and not read goes with the terminal, and so do the
+    // mouse reports not taken.
+    bios.next_word = 0;
+    bios.mouse_count = 0;
+    bios.pointer.buttons = 0;
 }
 
 void console_release()
 {
+    open_console();
     // A key looked at and not read was typed before the child started: it
     // cannot be given back, and must not act after the child.
     bios.next_word = 0;
@@ -175,6 +195,7 @@ void console_release()
 
 void console_reclaim()
 {
+    open_console();
     device_reclaim();
 }
 

@@ -41,7 +41,9 @@ constexpr int KW_F1 = 0x3B00;  // F1 ... F10 are 0x3B00 ... 0x4400
 constexpr int KW_F10 = 0x4400;
 
 // Mode 3 (80 x 25 colour text) fills the screen with blanks in 0x07; the
-// first call also takes the terminal. Other modes are ignored.
+// first call also takes the terminal. Other modes are ignored. A program
+// that reads a key (or hands the terminal over) before it ever calls this
+// has the terminal taken then, its screen shown as drawn, not blanked.
 void set_video_mode(int mode);
 
 // Cursor shape as scan lines: hide_cursor sets 0x1F..0x1F (outside the cell,
@@ -122,7 +124,8 @@ struct MouseState {
 };
 
 // Whether the device reports a mouse at all (the terminal takes mouse
-// reporting; the console has one); false before set_video_mode.
+// reporting; the console has one); false until the console is opened
+// (set_video_mode, or the first key read).
 bool mouse_present();
 
 // The pointer's own mark, where the device draws one (a terminal draws its
@@ -142,6 +145,13 @@ bool take_mouse_event(MouseEvent* event);
 // removed, or 0 when a mouse report waits (take_mouse_event has it).
 // Presents the screen first.
 int read_key_or_mouse();
+
+// The running program's name, without its folder (nor ".exe" on Windows),
+// as the too-small notice and the one line of a refusal name it: argv[0] as
+// the program gave it to set_program_name, else as the system started it.
+// Never empty.
+void set_program_name(const char* argv0);
+const char* program_name();
 
 // Ends the program's use of the terminal and gives it back as it was found.
 void console_end();
