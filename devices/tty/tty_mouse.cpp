@@ -8,9 +8,6 @@
 
 #include <cstring>
 
-// Last: its capability macros would shadow the console's names.
-#include <term.h>
-
 namespace varn {
 
 constexpr int MOUSE_STRING_SIZE = 64;
@@ -29,14 +26,46 @@ static struct {
     MouseEvent last;                    // the report device_key took last
 } mouse;
 
-// The entry's mouse string XM with parameter 1 (on) or 0 (off), without its
-// padding, into to; false when it has none or it does not fit.
+// Whether text is "ESC [ ? n ; n ... final" with every mode n one of press
+// and release (1000) and the extended form (1006), 1000 among them: what an
+// entry's XM may ask for here (never motion, nor a form the decoder does not
+// read, nor anything else a hostile entry might slip in).
+static bool reporting_modes(const char* text, char final)
+{
+    if (std::strncmp(text, "\033[?", 3) != 0)
+        return false;
+    bool press_release = false;
+    const char* c = text + 3;
+    for (;;) {
+        int mode = 0;
+        const char* digits = c;
+        while (*c >= '0' && *c <= '9' && c - digits < 5)
+            mode = mode * 10 + (*c++ - '0');
+        if (c == digits || (mode != 1000 && mode != 1006))
+            return false;
+        press_release = press_release || mode == 1000;
+        if (*c != ';')
+            break;
+        ++c;
+    }
+    return *c == final && c[1] == 0 && press_release;
+}
+
+// The entry's mouse string XM with parameter 1 (on) or 0 (off) into to;
+// false when it has none, takes a parameter as a text, asks for more than
+// reporting_modes allows, or does not fit.
 static bool entry_string(const char* protocol, int on, char* to)
 {
-    if (protocol == nullptr)
+    if (protocol == nullptr || !parameters_safe(protocol))
         return false;
-    const char* value = tiparm(protocol, on);
-    return value != nullptr && *value != 0 && without_padding(value, to, MOUSE_STRING_SIZE, false) > 0;
+    const char* value = expand(protocol, on);
+    if (value == nullptr || !reporting_modes(value, on != 0 ? 'h' : 'l'))
+        return false;
+    size_t length = std::strlen(value);
+    if (length >= MOUSE_STRING_SIZE)
+        return false;
+    std::memcpy(to, value, length + 1);
+    return true;
 }
 
 void set_up_mouse()

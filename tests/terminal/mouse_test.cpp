@@ -109,6 +109,47 @@ TEST_F(MouseSession, CellsCountFromTheCentredScreenAndNothingActsWhileTooSmall)
     expect_terminal_given_back("0", "QUIT by a click on the centred screen");
 }
 
+// The entry's own mouse string (XM) where it asks for press and release
+// reports; where it asks for motion, or takes a text, or is missing, the
+// launcher's own press and release in the extended form. A click works
+// either way.
+TEST_F(MouseSession, TheEntrysMouseStringWhereItAsksForPressAndRelease)
+{
+    // Standard (1000), all motion (1003), extended form (1006).
+    const char* const FLAGS = "#{mouse_standard_flag}#{mouse_all_flag}#{mouse_sgr_flag}";
+    struct Case {
+        const char* what;
+        const char* xm;  // the entry's XM, on xterm-256color's own
+        const char* flags;
+        bool older_form;  // the reports come in the older form
+    } cases[] = {
+        {"press and release alone, older form", "\\E[?1000%?%p1%{1}%=%th%el%;", "100", true},
+        {"xterm's own", "\\E[?1006;1000%?%p1%{1}%=%th%el%;", "101", false},
+        {"every motion asked", "\\E[?1006;1003%?%p1%{1}%=%th%el%;", "101", false},
+        {"a text where a number goes", "\\E[?1006;1000%p1%s", "101", false},
+        {"something else slipped in", "\\E]2;TITLE\\007\\E[?1000%?%p1%{1}%=%th%el%;", "101", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_package();
+        write_file(dir + "/.entry.src",
+                   std::string("varn-mouse|mouse test,\n\tXM=") + c.xm + ",\n\tuse=xterm-256color,\n");
+        shell_output("tic -x -o " + dir + "/.terminfo " + dir + "/.entry.src 2>&1");
+        std::string script = "trap true INT; echo SHELL-BEFORE; stty -g > .before; TERMINFO=" + dir +
+                             "/.terminfo TERM=varn-mouse " LAUNCHER "; echo LAUNCHER-EXIT $?; stty -g > .after; "
+                             "sleep 60";
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+        ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+        EXPECT_TRUE(poll_until([&] { return tmux_format(&session, FLAGS) == c.flags; }, 5000))
+            << tmux_format(&session, FLAGS);
+        EXPECT_NE(tmux_format(&session, "#{pane_title}"), "TITLE");
+        int row = entry_row(4);
+        tmux_send_bytes(&session, c.older_form ? older_click(40, row) : click(40, row));
+        expect_terminal_given_back("0", std::string("QUIT by a click, ") + c.what);
+        end_session();
+    }
+}
+
 // Whether the kernel lets a program put bytes into its terminal's input
 // (TIOCSTI), as input_test.cpp asks.
 static bool kernel_takes_input_back()
