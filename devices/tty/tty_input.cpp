@@ -68,6 +68,15 @@ static void drop_pending(int used)
     input.deciding = false;
 }
 
+// How long the rest of a mouse report has to come once its start has.
+constexpr int REPORT_DELAY_MS = 1000;
+
+// Whether the length bytes start a mouse report, in either form.
+static bool report_started(const unsigned char* bytes, int length)
+{
+    return length >= 3 && bytes[0] == 0x1B && bytes[1] == '[' && (bytes[2] == '<' || bytes[2] == 'M');
+}
+
 static bool signal_recorded()
 {
     return resize_seen || stop_seen || continue_seen || ending_signal;
@@ -133,11 +142,14 @@ int device_key(bool wait)
         // Part of a sequence: the rest has the escape delay to arrive, from
         // when no more came; then what came is taken as it stands (a lone
         // Esc is the Esc key). A poll never waits for that: it finds no key,
-        // and the poll after the delay decides.
+        // and the poll after the delay decides. The start of a mouse report
+        // waits longer: no key starts as one does, and a report cut in two
+        // would leave its tail to be read as keys.
         long long now = now_ms();
         if (!input.deciding) {
             input.deciding = true;
-            input.decide_at = now + tty.escape_delay_ms;
+            bool report = report_started(tty.pending, tty.pending_length) && tty.escape_delay_ms < REPORT_DELAY_MS;
+            input.decide_at = now + (report ? REPORT_DELAY_MS : tty.escape_delay_ms);
         }
         if (now >= input.decide_at) {
             complete = true;

@@ -109,6 +109,22 @@ TEST_F(MouseSession, CellsCountFromTheCentredScreenAndNothingActsWhileTooSmall)
     expect_terminal_given_back("0", "QUIT by a click on the centred screen");
 }
 
+TEST_F(MouseSession, AReportArrivingInTwoPartsIsOneReportAndNoKey)
+{
+    // Its start alone past the escape delay (none here), as a slow link
+    // may cut it: the rest still makes the click, and nothing of it a key.
+    make_package();
+    start("ESCDELAY=0 ");
+    std::string press = extended(0, 40, entry_row(3), true);
+    tmux_send_bytes(&session, press.substr(0, 6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tmux_send_bytes(&session, press.substr(6) + extended(0, 40, entry_row(3), false));
+    ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << tmux_capture(&session);
+    tmux_send_keys(&session, "x");
+    ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME"));
+    quit_and_check("after a report in two parts");
+}
+
 // The entry's own mouse string (XM) where it asks for press and release
 // reports; where it asks for motion, or takes a text, or is missing, the
 // launcher's own press and release in the extended form. A click works
