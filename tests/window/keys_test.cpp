@@ -467,6 +467,8 @@ static const MenuCase moving_cases[] = {
     {"a press alone", 0, {click_press(30, 14)}, 0},
     {"released on another cell", 0, {click_press(30, 14), click_release(31, 14)}, 0},
     {"a release alone", 0, {click_release(30, 14)}, 0},
+    {"a key between press and release", 0, {click_press(30, 14), KEY_DOWN, click_release(30, 14)}, 1},
+    {"a wheel step between press and release", 0, {click_press(30, 14), WHEEL_DOWN, click_release(30, 14)}, 1},
     {"the right button",
      0,
      {mouse_word(MouseAction::press, 30, 14, MOUSE_RIGHT), mouse_word(MouseAction::release, 30, 14, MOUSE_RIGHT)},

@@ -63,17 +63,21 @@ int wait_key()
 int wait_key_or_mouse(int* column, int* row)
 {
     for (;;) {
+        // A press followed by anything the caller acts on is no click: its
+        // release may come over another screen.
         int word = read_key_or_mouse();
-        if (word != 0)
+        if (word != 0) {
+            click.pressed = false;
             return key_code(word);
+        }
         MouseEvent event;
         while (take_mouse_event(&event)) {
             *column = event.column;
             *row = event.row;
-            if (event.action == MouseAction::wheel_up)
-                return MOUSE_WHEEL_UP;
-            if (event.action == MouseAction::wheel_down)
-                return MOUSE_WHEEL_DOWN;
+            if (event.action == MouseAction::wheel_up || event.action == MouseAction::wheel_down) {
+                click.pressed = false;
+                return event.action == MouseAction::wheel_up ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN;
+            }
             if (event.button != MOUSE_LEFT)
                 continue;
             bool same = click.pressed && click.column == event.column && click.row == event.row;

@@ -65,7 +65,8 @@ int wait_key();
 // The mouse as the controls take it, beside the key codes: a click (the
 // left button pressed and released on one cell: it acts on the release, so
 // no release is left behind for a program started next) or a wheel step,
-// never a key code. Other buttons and a release elsewhere do nothing.
+// never a key code. Other buttons, a release elsewhere, and a release after
+// a key or a wheel step came between it and its press do nothing.
 constexpr int MOUSE_CLICK = 0x10000;
 constexpr int MOUSE_WHEEL_UP = 0x10001;
 constexpr int MOUSE_WHEEL_DOWN = 0x10002;
