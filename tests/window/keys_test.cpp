@@ -386,6 +386,17 @@ TEST(FlushKeys, AfterAnEmptyPollReturnsAtOnceAndKeepsTheNextKey)
     EXPECT_EQ(wait_key(), 'z');
 }
 
+TEST(WaitKey, TakesTheMouseReportsOnTheWayAndDropsThem)
+{
+    // get_key leaves them for a screen that polls the mouse itself.
+    reset();
+    script_keys({click_press(3, 3), 'a', click_release(3, 3), mouse_word(MouseAction::wheel_up, 3, 3), 'b'});
+    EXPECT_EQ(get_key(), 'a');
+    EXPECT_EQ(wait_key(), 'b');
+    MouseEvent event;
+    EXPECT_FALSE(take_mouse_event(&event));
+}
+
 TEST(WaitKey, TakesTheFirstKeyAfterAWait)
 {
     reset();

@@ -22,10 +22,7 @@ int enter_text(const char* prompt, char* buffer, int max_length)
         // The cursor stands at the insertion point, on the last character
         // once the row is full (the next cell is the frame).
         place_cursor(win, length < win->width ? length : win->width - 1, 3);
-        // The mouse is taken and does nothing, so that no click waits for
-        // the next screen.
-        int column, row;
-        int k = wait_key_or_mouse(&column, &row);
+        int k = wait_key();
         if (k == KEY_ENTER || k == KEY_ESC)
             return k;
         if (k == KEY_BACKSPACE) {

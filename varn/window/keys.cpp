@@ -57,7 +57,14 @@ void flush_keys()
 
 int wait_key()
 {
-    return key_code(read_key());
+    // The mouse reports met on the way are taken and do nothing, so that no
+    // click made meanwhile waits for the next screen.
+    for (;;) {
+        int column, row;
+        int k = wait_key_or_mouse(&column, &row);
+        if (k != MOUSE_CLICK && k != MOUSE_WHEEL_UP && k != MOUSE_WHEEL_DOWN)
+            return k;
+    }
 }
 
 int wait_key_or_mouse(int* column, int* row)

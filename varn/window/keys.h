@@ -59,7 +59,8 @@ int get_key();
 // every waiting mouse report, at once.
 void flush_keys();
 
-// Waits for a key and returns its code (the BIOS read-key service).
+// Waits for a key and returns its code (the BIOS read-key service); the
+// mouse reports that come meanwhile are taken and do nothing.
 int wait_key();
 
 // The mouse as the controls take it, beside the key codes: a click (the
