@@ -30,14 +30,9 @@ static struct {
     bool deciding;        // the pending bytes start a longer sequence and wait for its rest
     long long decide_at;  // when they are taken as they stand, on the monotonic clock in ms
     unsigned char given_back[PENDING_SIZE + QUEUE_SIZE];  // pending bytes and the queue behind them
+    unsigned char last_key[PENDING_SIZE];  // the bytes of the key last returned
+    int last_key_length;
 } input;
-
-static long long now_ms()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // What reading one byte gave.
 enum class Read { byte, none, gone };
@@ -87,6 +82,10 @@ bool wait_input(int timeout_ms)
     // Standard output is watched too, for nothing but its going away (a
     // hung-up terminal): the output drops the writes that then fail without a
     // word, so the wait is where the device learns of it, at no extra call.
+    // A resize waiting for its burst to end wakes the loop when it is due.
+    int due = resize_due_ms();
+    if (due >= 0 && (timeout_ms < 0 || due < timeout_ms))
+        timeout_ms = due;
     struct pollfd sources[3] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}, {tty.wake_pipe[0], POLLIN, 0}};
     int ready = poll(sources, tty.wake_pipe[0] >= 0 ? 3 : 2, timeout_ms);
     if (ready > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
@@ -112,6 +111,8 @@ int device_key(bool wait)
             complete = false;
             if (used > 0) {
                 bool report = word == 0 && mouse_report(tty.pending, used);
+                std::memcpy(input.last_key, tty.pending, static_cast<size_t>(used));
+                input.last_key_length = used;
                 drop_pending(used);
                 if (report)
                     return DEVICE_MOUSE;
@@ -145,7 +146,7 @@ int device_key(bool wait)
         // and the poll after the delay decides. The start of a mouse report
         // waits longer: no key starts as one does, and a report cut in two
         // would leave its tail to be read as keys.
-        long long now = now_ms();
+        long long now = monotonic_ms();
         if (!input.deciding) {
             input.deciding = true;
             bool report = report_started(tty.pending, tty.pending_length) && tty.escape_delay_ms < REPORT_DELAY_MS;
@@ -159,6 +160,18 @@ int device_key(bool wait)
             return 0;
         ready = wait_input(static_cast<int>(input.decide_at - now));
     }
+}
+
+void device_unread_key()
+{
+    int length = input.last_key_length;
+    if (length == 0 || tty.pending_length + length > PENDING_SIZE)
+        return;
+    std::memmove(tty.pending + length, tty.pending, static_cast<size_t>(tty.pending_length));
+    std::memcpy(tty.pending, input.last_key, static_cast<size_t>(length));
+    tty.pending_length += length;
+    input.last_key_length = 0;
+    input.deciding = false;
 }
 
 void device_drop_partial_key()
@@ -186,15 +199,9 @@ constexpr int ROUND_TRIP_MS = 1000;
 // device attributes query.
 static bool holds_answer(const unsigned char* bytes, int length)
 {
-    for (int i = 0; i + 2 < length; ++i) {
-        if (bytes[i] != 0x1B || bytes[i + 1] != '[' || bytes[i + 2] != '?')
-            continue;
-        int j = i + 3;
-        while (j < length && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';'))
-            ++j;
-        if (j < length && bytes[j] == 'c')
+    for (int i = 0; i < length; ++i)
+        if (device_attributes_length(bytes + i, length - i) > 0)
             return true;
-    }
     return false;
 }
 
@@ -205,12 +212,16 @@ static int drop_reports(unsigned char* bytes, int length)
     MouseEvent event;
     int kept = 0;
     for (int i = 0; i < length;) {
+        int answer = device_attributes_length(bytes + i, length - i);
+        if (answer > 0) {
+            i += answer;
+            continue;
+        }
         int word = 0;
         int used = bytes[i] == 0x1B ? decode_key(bytes + i, length - i, false, &word) : 1;
         if (used == 0)
             used = length - i;  // cut off: kept as it stands
-        bool drop = word == 0 && (decode_mouse(bytes + i, used, &event) || is_device_attributes(bytes + i, used));
-        if (!drop) {
+        if (word != 0 || !decode_mouse(bytes + i, used, &event)) {
             std::memmove(bytes + kept, bytes + i, static_cast<size_t>(used));
             kept += used;
         }
@@ -243,7 +254,7 @@ void give_back_input()
         flush_output();
     }
     std::memcpy(input.given_back, tty.pending, static_cast<size_t>(length));
-    long long give_up = now_ms() + ROUND_TRIP_MS;
+    long long give_up = monotonic_ms() + ROUND_TRIP_MS;
     for (;;) {
         size_t room = sizeof input.given_back - static_cast<size_t>(length);
         ssize_t got = room == 0 ? 0 : read(STDIN_FILENO, input.given_back + length, room);
@@ -255,7 +266,7 @@ void give_back_input()
             continue;
         if (got < 0 || !round_trip || room == 0 || holds_answer(input.given_back, length))
             break;
-        long long now = now_ms();
+        long long now = monotonic_ms();
         if (now >= give_up)
             break;
         // A terminal gone answers nothing: no waiting for it.

@@ -376,9 +376,24 @@ TEST(MouseDecode, ReportsInBothFormsAndWhatIsNoReport)
         EXPECT_EQ(event.column, c.column) << c.name;
         EXPECT_EQ(event.row, c.row) << c.name;
     }
-    const unsigned char answer[] = "\x1b[?62;22c";
-    EXPECT_TRUE(is_device_attributes(answer, sizeof answer - 1));
-    EXPECT_FALSE(is_device_attributes(answer, 4));
+    // The round trip's answer, however long (beyond a key's 32 bytes), or none.
+    struct {
+        std::string bytes;
+        int length;
+    } answers[] = {
+        {"\x1b[?62;22c", 9},
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cq", 35},
+        {"\x1b[?6c\x1b[B", 5},
+        {"\x1b[?62;22", 0},
+        {"\x1b[?c", 0},
+        {"\x1b[62c", 0},
+        {"\x1b[<0;1;1M", 0},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(device_attributes_length(reinterpret_cast<const unsigned char*>(a.bytes.data()),
+                                           static_cast<int>(a.bytes.size())),
+                  a.length)
+            << a.bytes.substr(1);
 }
 
 }  // namespace

@@ -360,9 +360,14 @@ bool decode_mouse(const unsigned char* bytes, int length, MouseEvent* event)
     return true;
 }
 
-bool is_device_attributes(const unsigned char* bytes, int length)
+int device_attributes_length(const unsigned char* bytes, int length)
 {
-    return length >= 4 && bytes[0] == ESC && bytes[1] == '[' && bytes[2] == '?' && bytes[length - 1] == 'c';
+    if (length < 4 || bytes[0] != ESC || bytes[1] != '[' || bytes[2] != '?')
+        return 0;
+    int i = 3;
+    while (i < length && i < STRING_LIMIT && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';'))
+        ++i;
+    return i > 3 && i < length && bytes[i] == 'c' ? i + 1 : 0;
 }
 
 }  // namespace varn

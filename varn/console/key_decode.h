@@ -23,8 +23,9 @@ struct MouseEvent;
 // action is then a release of button -1.
 bool decode_mouse(const unsigned char* bytes, int length, MouseEvent* event);
 
-// Whether those bytes are the terminal's answer to the primary device
-// attributes query (ESC [ ? ... c), the round trip's end.
-bool is_device_attributes(const unsigned char* bytes, int length);
+// The length of the terminal's answer to the primary device attributes
+// query (ESC [ ? n ; n ... c, the round trip's end) whole at the start of
+// the length bytes, or 0. An answer may be longer than any key's sequence.
+int device_attributes_length(const unsigned char* bytes, int length);
 
 }  // namespace varn
