@@ -187,8 +187,12 @@ TEST_P(Terminals, EveryUpdateShowsWhatAWholeRepaintShows)
         std::string updated = shown(settled_screen());
         // A larger terminal shows the screen a row down and a column right;
         // back at 80 x 25 it is drawn whole again where it was.
+        // The device lays a resize out once its burst has settled (150 ms):
+        // the larger size is given longer than that to be drawn before the
+        // next.
         tmux_resize(&session, 82, 27);
         EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) != updated; }, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         settled_screen();
         tmux_resize(&session, 80, 25);
         EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) == updated; }, 5000))
