@@ -45,17 +45,26 @@ struct WindowsConsole : LauncherSession {
             shell_output("rm " + dir + "/" + program);
     }
 
-    // Starts the witness on the launcher in a pane of columns x rows, in
-    // the Windows build's own Wine prefix.
-    static std::string windows_command(const std::string& program = "console_witness.exe varn-launcher.exe")
+    // A program run under Wine in a shell that says its exit status.
+    static std::string wine_command(const std::string& program)
     {
         // The shell outlives an interrupt, as a player's does.
         return "trap true INT; " + WINE + " " + program + "; echo LAUNCHER-EXIT $?; sleep 60";
     }
 
-    void start_windows(int columns = 80, int rows = 25)
+    // The witness on the launcher, in the Windows build's own Wine prefix.
+    // With queued, the witness's --queue events wait in the console's
+    // input when the launcher starts.
+    static std::string windows_command(const std::string& queued = "")
     {
-        ASSERT_TRUE(tmux_start(&session, columns, rows, windows_command(), dir));
+        std::string queue = queued.empty() ? "" : " --queue " + queued;
+        return wine_command("console_witness.exe" + queue + " varn-launcher.exe");
+    }
+
+    // Starts the witness on the launcher in a pane of columns x rows.
+    void start_windows(int columns = 80, int rows = 25, const std::string& queued = "")
+    {
+        ASSERT_TRUE(tmux_start(&session, columns, rows, windows_command(queued), dir));
         // Wine's first start in a prefix makes it: slow.
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME", 60000)) << tmux_capture(&session);
         ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
@@ -295,7 +304,7 @@ TEST_F(WindowsConsole, APickedNameReachesTheGameAsPicked)
 TEST_F(WindowsConsole, ADeadKeyOrShiftAloneIsNoKey)
 {
     make_windows_package({"varn.exe"});
-    ASSERT_TRUE(tmux_start(&session, 80, 25, windows_command("console_probe.exe keys varn-launcher.exe"), dir));
+    ASSERT_TRUE(tmux_start(&session, 80, 25, wine_command("console_probe.exe keys varn-launcher.exe"), dir));
     ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0", 120000)) << tmux_capture(&session);
     EXPECT_NE(tmux_capture(&session).find("PROBE notice kept status 0"), std::string::npos)
         << tmux_capture(&session);
@@ -326,7 +335,7 @@ TEST_F(WindowsConsole, ThePlayersZipUnpackedAndPlayed)
     EXPECT_EQ(shell_output("grep -c requestedExecutionLevel " + exe + " | sed 's/[1-9][0-9]*/found/'"), "found\n");
     EXPECT_EQ(shell_output("grep -vc \"$(printf '\\r')\\$\" " + dir + "/README.txt"), "0\n");
 
-    ASSERT_TRUE(tmux_start(&session, 80, 25, windows_command("varn-launcher.exe"), dir));
+    ASSERT_TRUE(tmux_start(&session, 80, 25, wine_command("varn-launcher.exe"), dir));
     ASSERT_TRUE(tmux_wait_for(&session, "Written and designed", 60000)) << tmux_capture(&session);
     title_screen = settled_screen();
     check_title_screen();
@@ -371,6 +380,28 @@ TEST_F(WindowsConsole, AResizedWindowConsoleCentresTheScreenAgain)
     EXPECT_EQ(column_after - column_before, 20);
     EXPECT_EQ(row_after - row_before, 5);
     EXPECT_EQ(status, "0");
+}
+
+// The console's mouse: wheel steps move the bar, a click between two
+// entries does nothing; the console given back with its modes as found.
+TEST_F(WindowsConsole, TheWheelMovesTheBar)
+{
+    make_windows_package();
+    start_windows(80, 25, "down,down,down,up,click:40:11,up,down");
+    ASSERT_TRUE(wait_bar_on(2)) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Down Enter");
+    expect_console_given_back("0");
+}
+
+// A click on QUIT ends the launcher; the mouse events behind it are taken
+// out of the console's input, the key behind them stays for the shell.
+TEST_F(WindowsConsole, AClickChoosesAndNoMouseEventIsLeftBehind)
+{
+    make_windows_package();
+    ASSERT_TRUE(tmux_start(&session, 80, 25, windows_command("click:40:18,move:3:3,click:5:5,key:x"), dir));
+    expect_console_given_back("0");
+    EXPECT_NE(tmux_capture(&session).find("WITNESS left keys 2 mouse 0"), std::string::npos)
+        << tmux_capture(&session);
 }
 
 // Without a console on its standard streams the launcher refuses in one
