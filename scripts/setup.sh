@@ -11,6 +11,8 @@ if [ "${1:-}" != build ]; then
   # second compiler, the manual pages' linter, the Debian packages' tools
   # (dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, lintian).
   packages+=(libgtest-dev tmux procps util-linux clang mandoc dpkg-dev lintian)
+  # libvterm, the reference terminal the tests read the device's bytes into.
+  packages+=(libvterm-dev)
   # The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to
   # build for it, and Wine to run its programs and tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)

@@ -1,0 +1,456 @@
+// Random screens through the real terminal device, every cell of every
+// update checked on the reference terminal against the screen that was
+// meant.
+//
+// Each case forks a child on a pseudo-terminal of its own, as a shell
+// starts a program: the child opens the terminal device under the case's
+// TERM and locale and runs a seeded series of random changes (any glyph and
+// attribute, runs, blanks that may go out as erases, the last column, the
+// bottom-right cell, whole screens, the cursor), with now and then a
+// program that leaves a mess on the terminal in between, and writes that go
+// out short (write is wrapped at link time, see CMakeLists.txt). Before
+// each update it reports the screen it means; after it, it writes a marker
+// on the terminal. The test reads the terminal's bytes into the reference
+// terminal up to each marker and compares every cell and the cursor.
+//
+// The seed is printed with any failure; VARN_ORACLE_SEED=n runs the cases
+// from another one.
+#include "tests/terminal/reference_terminal.h"
+
+#include <varn/console/console.h>
+#include <varn/console/device.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace varn;
+
+// ---------------------------------------------------------------- short writes
+
+// The device's writes, taken over at link time (--wrap=write): while
+// short_writes is set, a write to the terminal takes only part of what it
+// was given, or none (EAGAIN, EINTR), as a busy terminal does.
+static bool short_writes;
+static unsigned int write_state = 1;
+
+extern "C" ssize_t __real_write(int fd, const void* bytes, size_t length);
+extern "C" ssize_t __wrap_write(int fd, const void* bytes, size_t length)
+{
+    if (!short_writes || fd != STDOUT_FILENO || length == 0)
+        return __real_write(fd, bytes, length);
+    write_state = write_state * 1103515245u + 12345u;
+    unsigned int draw = (write_state >> 16) % 8;
+    if (draw == 0) {
+        errno = draw == 0 && (write_state & 1) != 0 ? EAGAIN : EINTR;
+        return -1;
+    }
+    size_t part = 1 + (write_state >> 8) % (length < 300 ? length : 300);
+    return __real_write(fd, bytes, part);
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the cases
+
+// A terminal entry built for the tests (tic), beside the installed ones.
+struct BuiltEntry {
+    const char* name;
+    const char* source;
+};
+
+const BuiltEntry BUILT_ENTRIES[] = {
+    {"varn-wraps", "varn-wraps|xterm-256color that wraps at once at the last column,\n\txenl@, use=xterm-256color,\n"},
+    {"varn-16", "varn-16|xterm-256color with exactly 16 colours,\n\tcolors#16, pairs#256, use=xterm-256color,\n"},
+    {"varn-noblink", "varn-noblink|xterm without blink,\n\tblink@, use=xterm,\n"},
+    {"varn-direct",
+     "varn-direct|xterm-256color with direct colours,\n\tcolors#0x1000000, pairs#0x10000, RGB,\n"
+     "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m,\n"
+     "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m,\n"
+     "\tuse=xterm-256color,\n"},
+};
+
+// What a child leaves on the terminal: attributes, the cursor elsewhere,
+// text, scrolled lines.
+const char ORDINARY_MESS[] = "\033[1;5;7;33;41m\033[3;7Hleft behind\r\n\n\033[H\033[2;20H\033[44m";
+
+struct OracleCase {
+    const char* name;   // the test's name
+    const char* term;
+    bool utf8;
+    int rows, columns;
+    const char* mess;   // what a child leaves
+    // A known fault of the device another change mends: the case is
+    // skipped with it until then.
+    const char* known_fault;
+};
+
+std::ostream& operator<<(std::ostream& out, const OracleCase& c)
+{
+    return out << c.name;
+}
+
+const OracleCase ORACLE_CASES[] = {
+    // bce and ech, 256 colours (16 used), exactly the screen's size and larger.
+    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, ORDINARY_MESS, nullptr},
+    {"xterm_256color_c", "xterm-256color", false, 25, 80, ORDINARY_MESS, nullptr},
+    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, ORDINARY_MESS, nullptr},
+    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, ORDINARY_MESS, nullptr},
+    // Neither bce nor ech.
+    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, ORDINARY_MESS, nullptr},
+    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, ORDINARY_MESS, nullptr},
+    // 8 colours, bright ones as bold.
+    {"xterm_utf8_margins", "xterm", true, 27, 84, ORDINARY_MESS, nullptr},
+    {"xterm_c", "xterm", false, 25, 80, ORDINARY_MESS, nullptr},
+    {"linux_c", "linux", false, 25, 80, ORDINARY_MESS, nullptr},
+    // No colours, padded attribute strings.
+    {"vt100_utf8", "vt100", true, 25, 80, ORDINARY_MESS, nullptr},
+    {"vt100_c_margins", "vt100", false, 27, 84, ORDINARY_MESS, nullptr},
+    // Wraps at once at the last column: every row's last cell wraps where
+    // the screen is as wide as the terminal.
+    {"wraps_at_once_utf8", "varn-wraps", true, 25, 80, ORDINARY_MESS,
+     "issue 28: the bottom-right cell of an entry that wraps at once is never drawn"},
+    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, ORDINARY_MESS, nullptr},
+    {"sixteen_colours_utf8", "varn-16", true, 25, 80, ORDINARY_MESS, nullptr},
+    {"no_blink_utf8", "varn-noblink", true, 25, 80, ORDINARY_MESS, nullptr},
+    // The line-drawing set as SGR 11, wraps at once.
+    {"ansi_c", "ansi", false, 25, 80, ORDINARY_MESS,
+     "issue 28: ansi's sgr0 also leaves its line-drawing set, and its bottom-right cell is never drawn"},
+    {"ansi_c_margins", "ansi", false, 27, 84, ORDINARY_MESS,
+     "issue 28: ansi's sgr0 also leaves its line-drawing set"},
+    {"direct_colour_utf8", "varn-direct", true, 25, 80, ORDINARY_MESS,
+     "issue 28: a direct-colour entry is sent its bright colours as RGB 0:0:8 to 0:0:15"},
+    // A child that leaves the line-drawing set shifted in, or insert mode on.
+    {"child_leaves_line_set", "xterm-256color", false, 25, 80, "\033)0\016", nullptr},
+    {"child_leaves_insert_mode", "xterm-256color", true, 25, 80, "\033[4h", nullptr},
+};
+
+// ---------------------------------------------------------------- the random changes
+
+// A small generator of its own, the same on every system.
+struct Random {
+    unsigned long long state;
+};
+
+unsigned int next(Random* random, unsigned int bound)
+{
+    random->state = random->state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned int>(random->state >> 33) % bound;
+}
+
+void put_cell(int row, int column, int character, int attribute)
+{
+    ScreenBuffer[(row * SCREEN_COLUMNS + column) * 2] = static_cast<unsigned char>(character);
+    ScreenBuffer[(row * SCREEN_COLUMNS + column) * 2 + 1] = static_cast<unsigned char>(attribute);
+}
+
+// An attribute, often one of a few, so that runs and neighbours share them.
+int some_attribute(Random* random)
+{
+    static const int usual[] = {0x07, 0x1F, 0x70, 0x4F, 0x0C, 0x17, 0x00, 0x8E};
+    return next(random, 3) == 0 ? static_cast<int>(next(random, 256)) : usual[next(random, 8)];
+}
+
+int some_character(Random* random)
+{
+    static const int usual[] = {' ', ' ', 0xC4, 0xB3, 0xDA, 0xCD, 0xDB, 0xB1, 'A', 0};
+    return next(random, 3) == 0 ? static_cast<int>(next(random, 256)) : usual[next(random, 10)];
+}
+
+// One change of the screen, of a kind drawn at random.
+void change_screen(Random* random)
+{
+    switch (next(random, 9)) {
+    case 0:  // scattered cells
+        for (int i = 1 + static_cast<int>(next(random, 40)); i > 0; --i)
+            put_cell(static_cast<int>(next(random, SCREEN_ROWS)), static_cast<int>(next(random, SCREEN_COLUMNS)),
+                     some_character(random), some_attribute(random));
+        break;
+    case 1:    // a run of one cell, often blanks, often to the row's end
+    case 2: {
+        int row = static_cast<int>(next(random, SCREEN_ROWS));
+        int start = static_cast<int>(next(random, SCREEN_COLUMNS));
+        int length = next(random, 2) == 0 ? SCREEN_COLUMNS - start : 1 + static_cast<int>(next(random, 30));
+        int character = next(random, 2) == 0 ? ' ' : some_character(random);
+        int attribute = some_attribute(random);
+        for (int column = start; column < start + length && column < SCREEN_COLUMNS; ++column)
+            put_cell(row, column, character, attribute);
+        break;
+    }
+    case 3:  // the last column
+        for (int i = 1 + static_cast<int>(next(random, 6)); i > 0; --i)
+            put_cell(static_cast<int>(next(random, SCREEN_ROWS)), SCREEN_COLUMNS - 1, some_character(random),
+                     some_attribute(random));
+        break;
+    case 4:  // the bottom-right cell and its neighbours
+        put_cell(SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, some_character(random), some_attribute(random));
+        put_cell(SCREEN_ROWS - 1, SCREEN_COLUMNS - 2, some_character(random), some_attribute(random));
+        break;
+    case 5: {  // a whole screen of one look: a game's blank one now and then
+        int attribute = next(random, 3) == 0 ? 0x07 : some_attribute(random);
+        int character = next(random, 2) == 0 ? ' ' : some_character(random);
+        for (int row = 0; row < SCREEN_ROWS; ++row)
+            for (int column = 0; column < SCREEN_COLUMNS; ++column)
+                put_cell(row, column, character, attribute);
+        break;
+    }
+    case 6: {  // a framed box, as the menus draw them
+        int top = static_cast<int>(next(random, 20)), left = static_cast<int>(next(random, 60));
+        int height = 3 + static_cast<int>(next(random, SCREEN_ROWS - top - 2));
+        int width = 3 + static_cast<int>(next(random, SCREEN_COLUMNS - left - 2));
+        int attribute = some_attribute(random);
+        for (int row = top; row < top + height; ++row) {
+            for (int column = left; column < left + width; ++column) {
+                bool side = column == left || column == left + width - 1;
+                bool edge = row == top || row == top + height - 1;
+                put_cell(row, column, edge ? 0xCD : side ? 0xBA : ' ', attribute);
+            }
+        }
+        break;
+    }
+    default: {  // any cells of a row
+        int row = static_cast<int>(next(random, SCREEN_ROWS));
+        for (int column = 0; column < SCREEN_COLUMNS; ++column) {
+            if (next(random, 3) == 0)
+                put_cell(row, column, static_cast<int>(next(random, 256)), static_cast<int>(next(random, 256)));
+        }
+        break;
+    }
+    }
+    set_cursor_position(static_cast<int>(next(random, SCREEN_COLUMNS)), static_cast<int>(next(random, SCREEN_ROWS)));
+    if (next(random, 2) == 0)
+        hide_cursor();
+    else
+        restore_cursor();
+}
+
+constexpr int STEPS = 60;
+
+// What the child reports before each update.
+struct Report {
+    unsigned char cells[SCREEN_BYTES];
+    int cursor_row, cursor_column;
+    bool cursor_wanted;
+    bool mess, short_writes;
+};
+
+void write_all(int fd, const void* bytes, size_t length)
+{
+    const char* at = static_cast<const char*>(bytes);
+    while (length > 0) {
+        ssize_t wrote = __real_write(fd, at, length);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            _exit(3);
+        at += wrote;
+        length -= static_cast<size_t>(wrote);
+    }
+}
+
+// The child: the device on the terminal, the random updates, a marker after
+// each.
+[[noreturn]] void run_child(int terminal, int report, const OracleCase& c, unsigned long long seed)
+{
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    close(terminal);
+    setenv("TERM", c.term, 1);
+    setenv("LC_ALL", c.utf8 ? "C.UTF-8" : "C", 1);
+    unsetenv("NO_COLOR");
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    Random random = {seed};
+    set_video_mode(3);
+    for (int step = 0; step < STEPS; ++step) {
+        change_screen(&random);
+        Report sent = {};
+        std::memcpy(sent.cells, ScreenBuffer, SCREEN_BYTES);
+        sent.cursor_row = cursor_position.row;
+        sent.cursor_column = cursor_position.column;
+        sent.cursor_wanted = cursor_shape.start <= cursor_shape.end && cursor_shape.start < 16;
+        sent.mess = next(&random, 6) == 0;
+        sent.short_writes = next(&random, 4) == 0;
+        write_all(report, &sent, sizeof sent);
+        if (sent.mess) {
+            console_release();
+            write_all(STDOUT_FILENO, c.mess, std::strlen(c.mess));
+            console_reclaim();
+        }
+        short_writes = sent.short_writes;
+        device_present();
+        short_writes = false;
+        std::string marker = sync_marker(step);
+        write_all(STDOUT_FILENO, marker.data(), marker.size());
+    }
+    console_end();
+    _exit(0);
+}
+
+bool read_report(int fd, Report* report)
+{
+    char* at = reinterpret_cast<char*>(report);
+    size_t left = sizeof *report;
+    while (left > 0) {
+        ssize_t got = read(fd, at, left);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        left -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Reads the terminal into the reference terminal up to the next marker;
+// false when none comes (the child ended, or is stuck).
+bool read_update(int master, ReferenceTerminal* terminal)
+{
+    if (reference_feed(terminal, "", 0))
+        return true;
+    for (;;) {
+        struct pollfd ready = {master, POLLIN, 0};
+        // Only a stuck child takes this long: no update is waited for by time.
+        if (poll(&ready, 1, 30000) <= 0)
+            return false;
+        char bytes[4096];
+        ssize_t got = read(master, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        if (reference_feed(terminal, bytes, static_cast<size_t>(got)))
+            return true;
+    }
+}
+
+// The entries built for the tests, once for the whole run, in a folder the
+// terminfo library searches before the system's.
+std::string built_entries()
+{
+    static std::string folder;
+    if (!folder.empty())
+        return folder;
+    char name[] = "/tmp/varn-oracle.XXXXXX";
+    if (mkdtemp(name) == nullptr)
+        return "";
+    folder = name;
+    for (const BuiltEntry& entry : BUILT_ENTRIES) {
+        std::string source = folder + "/" + entry.name + ".src";
+        FILE* file = std::fopen(source.c_str(), "w");
+        if (file == nullptr)
+            return "";
+        std::fputs(entry.source, file);
+        std::fclose(file);
+        std::string command = "tic -x -o " + folder + " " + source + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return "";
+    }
+    return folder;
+}
+
+class Oracle : public ::testing::TestWithParam<OracleCase> {
+protected:
+    static void TearDownTestSuite()
+    {
+        std::string folder = built_entries();
+        if (!folder.empty())
+            std::system(("rm -rf " + folder).c_str());
+    }
+};
+
+TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
+{
+    const OracleCase& c = GetParam();
+    if (c.known_fault != nullptr)
+        GTEST_SKIP() << "known fault, " << c.known_fault;
+    std::string folder = built_entries();
+    ASSERT_FALSE(folder.empty()) << "tic could not build the test entries";
+    setenv("TERMINFO_DIRS", (folder + ":").c_str(), 1);
+    EntryTraits traits;
+    ASSERT_TRUE(read_traits(c.term, &traits)) << "no terminfo entry " << c.term;
+
+    unsigned long long base = 27;
+    if (const char* given = std::getenv("VARN_ORACLE_SEED"))
+        base = std::strtoull(given, nullptr, 10);
+    unsigned long long seed = base * 1000003ull + std::hash<std::string>{}(c.name) % 1000003ull;
+    SCOPED_TRACE("seed " + std::to_string(base) + " (VARN_ORACLE_SEED=" + std::to_string(base) +
+                 " repeats it), case seed " + std::to_string(seed));
+
+    int master = -1, terminal = -1;
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(c.rows);
+    size.ws_col = static_cast<unsigned short>(c.columns);
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+    int reports[2];
+    ASSERT_EQ(pipe(reports), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(master);
+        close(reports[0]);
+        run_child(terminal, reports[1], c, seed);
+    }
+    close(terminal);
+    close(reports[1]);
+
+    ReferenceTerminal reference = {};
+    reference_open(&reference, traits, c.rows, c.columns, c.utf8);
+    for (int step = 0; step < STEPS; ++step) {
+        Report report;
+        if (!read_report(reports[0], &report)) {
+            ADD_FAILURE() << "the child ended before update " << step;
+            break;
+        }
+        if (!read_update(master, &reference)) {
+            ADD_FAILURE() << "update " << step << " never ended";
+            break;
+        }
+        MeantScreen meant = {report.cells, report.cursor_row, report.cursor_column, report.cursor_wanted};
+        std::string differences = compare_screen(reference, meant) + reference.faults;
+        if (!differences.empty()) {
+            ADD_FAILURE() << "update " << step << (report.mess ? ", after a child's mess" : "")
+                          << (report.short_writes ? ", written in short parts" : "") << ":\n"
+                          << differences;
+            break;
+        }
+    }
+    reference_close(&reference);
+    // The child's end read away, so that it never waits on a full terminal.
+    if (HasFailure())
+        kill(child, SIGKILL);
+    char rest[4096];
+    struct pollfd ready = {master, POLLIN, 0};
+    while (poll(&ready, 1, 30000) > 0 && read(master, rest, sizeof rest) > 0) {
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!HasFailure()) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
+    }
+    close(master);
+    close(reports[0]);
+}
+
+std::string case_name(const ::testing::TestParamInfo<OracleCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Oracle, ::testing::ValuesIn(ORACLE_CASES), case_name);
+
+}  // namespace

@@ -1,0 +1,95 @@
+// A reference terminal for the tests: the bytes a program writes, read into
+// cells (character, colours, erased cells' backgrounds included,
+// attributes) and a cursor, and compared with the screen that was meant.
+//
+// libvterm does the reading. What it cannot stand for, a small model here
+// does before the bytes reach it:
+// - the line-drawing set (shift and designations, and SGR 11, which
+//   libvterm keeps only as a font number) is drawn here, its characters
+//   given to libvterm as the glyphs they show;
+// - an entry that wraps at once (am without xenl) moves to the next line as
+//   the last column is written, where libvterm would wait;
+// - the colon form of direct colours (38:2::r:g:b) is read here;
+// - libvterm always erases in the current background and attributes, as a
+//   terminal with bce: an erase in reverse, or under any background but the
+//   terminal's own on an entry without bce, is counted as a fault instead.
+// A marker the test writes between updates (sync_marker) is taken out of the
+// stream and counted, so that a test knows when an update has all arrived.
+#pragma once
+
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace varn {
+
+// What a terminal entry offers, read from its terminfo description.
+struct EntryTraits {
+    std::string term;
+    int colours;          // 16, 8 or 0, as the device counts them
+    bool direct_colour;   // colours given as RGB (colors of 2^24, or RGB)
+    bool erase_paints;    // bce
+    bool has_ech;
+    bool wraps_at_once;   // am without xenl
+    bool bold, blink, reverse, can_hide_cursor;
+    bool line_names[128]; // the VT100 line-drawing names acsc maps
+};
+
+// Reads the traits of TERM term (TERMINFO as the environment has it).
+// False when there is no such entry.
+bool read_traits(const std::string& term, EntryTraits* traits);
+
+// How a cell shows: what a player sees in it.
+struct ShownCell {
+    char32_t character;    // ' ' for an empty cell
+    int foreground;        // ANSI colour, -1 the terminal's own
+    int background;
+    bool bold, blink, reverse;
+};
+
+struct ReferenceTerminal {
+    VTerm* vt;
+    VTermScreen* screen;
+    int rows, columns;
+    bool utf8;             // the bytes are UTF-8 (else one byte a character)
+    EntryTraits traits;
+    std::string pending;   // bytes of a sequence not yet complete
+    // The line-drawing set as the bytes so far chose it.
+    bool g0_lines, g1_lines, shifted, font_lines;
+    bool cursor_shows;
+    int markers;           // sync markers seen
+    std::string faults;    // erases a terminal of the entry would show otherwise
+};
+
+// A marker between updates: an OSC no terminal shows, numbered.
+std::string sync_marker(int number);
+
+void reference_open(ReferenceTerminal* terminal, const EntryTraits& traits, int rows, int columns, bool utf8);
+void reference_close(ReferenceTerminal* terminal);
+// Takes bytes written to the terminal, in any pieces, up to and with the
+// next sync marker: true when one came (the bytes after it are kept for the
+// next call).
+bool reference_feed(ReferenceTerminal* terminal, const char* bytes, size_t length);
+ShownCell reference_cell(const ReferenceTerminal& terminal, int row, int column);
+void reference_cursor(const ReferenceTerminal& terminal, int* row, int* column);
+
+// The screen that was meant: the cells (ScreenBuffer's layout) and the
+// cursor (screen row and column, whether it is to show) centred in the
+// terminal, as a player must see them on the entry.
+struct MeantScreen {
+    const unsigned char* cells;
+    int cursor_row, cursor_column;
+    bool cursor_wanted;
+};
+
+// How one cell of the screen must show on the entry, in a UTF-8 locale or
+// the C locale.
+ShownCell meant_cell(const EntryTraits& traits, bool utf8, const unsigned char* cell);
+
+// Every cell of the terminal and the cursor compared with the screen that
+// was meant, margins included; empty when all match, else the first cells
+// that differ, each with both looks.
+std::string compare_screen(const ReferenceTerminal& terminal, const MeantScreen& meant);
+
+}  // namespace varn
