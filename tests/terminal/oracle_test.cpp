@@ -34,6 +34,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace varn;
 
@@ -64,77 +65,31 @@ namespace {
 
 // ---------------------------------------------------------------- the cases
 
-// A terminal entry built for the tests (tic), beside the installed ones.
-struct BuiltEntry {
-    const char* name;
-    const char* source;
-};
-
-const BuiltEntry BUILT_ENTRIES[] = {
-    {"varn-wraps", "varn-wraps|xterm-256color that wraps at once at the last column,\n\txenl@, use=xterm-256color,\n"},
-    {"varn-16", "varn-16|xterm-256color with exactly 16 colours,\n\tcolors#16, pairs#256, use=xterm-256color,\n"},
-    {"varn-noblink", "varn-noblink|xterm without blink,\n\tblink@, use=xterm,\n"},
-    {"varn-direct",
-     "varn-direct|xterm-256color with direct colours,\n\tcolors#0x1000000, pairs#0x10000, RGB,\n"
-     "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m,\n"
-     "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m,\n"
-     "\tuse=xterm-256color,\n"},
-};
-
 // What a child leaves on the terminal: attributes, the cursor elsewhere,
 // text, scrolled lines.
 const char ORDINARY_MESS[] = "\033[1;5;7;33;41m\033[3;7Hleft behind\r\n\n\033[H\033[2;20H\033[44m";
 
 struct OracleCase {
-    const char* name;   // the test's name
-    const char* term;
-    bool utf8;
-    int rows, columns;
+    TableEntry entry;
     const char* mess;   // what a child leaves
-    // A known fault of the device another change mends: the case is
-    // skipped with it until then.
-    const char* known_fault;
 };
 
 std::ostream& operator<<(std::ostream& out, const OracleCase& c)
 {
-    return out << c.name;
+    return out << c.entry.name;
 }
 
-const OracleCase ORACLE_CASES[] = {
-    // bce and ech, 256 colours (16 used), exactly the screen's size and larger.
-    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, ORDINARY_MESS, nullptr},
-    {"xterm_256color_c", "xterm-256color", false, 25, 80, ORDINARY_MESS, nullptr},
-    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, ORDINARY_MESS, nullptr},
-    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, ORDINARY_MESS, nullptr},
-    // Neither bce nor ech.
-    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, ORDINARY_MESS, nullptr},
-    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, ORDINARY_MESS, nullptr},
-    // 8 colours, bright ones as bold.
-    {"xterm_utf8_margins", "xterm", true, 27, 84, ORDINARY_MESS, nullptr},
-    {"xterm_c", "xterm", false, 25, 80, ORDINARY_MESS, nullptr},
-    {"linux_c", "linux", false, 25, 80, ORDINARY_MESS, nullptr},
-    // No colours, padded attribute strings.
-    {"vt100_utf8", "vt100", true, 25, 80, ORDINARY_MESS, nullptr},
-    {"vt100_c_margins", "vt100", false, 27, 84, ORDINARY_MESS, nullptr},
-    // Wraps at once at the last column: every row's last cell wraps where
-    // the screen is as wide as the terminal.
-    {"wraps_at_once_utf8", "varn-wraps", true, 25, 80, ORDINARY_MESS,
-     "issue 28: the bottom-right cell of an entry that wraps at once is never drawn"},
-    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, ORDINARY_MESS, nullptr},
-    {"sixteen_colours_utf8", "varn-16", true, 25, 80, ORDINARY_MESS, nullptr},
-    {"no_blink_utf8", "varn-noblink", true, 25, 80, ORDINARY_MESS, nullptr},
-    // The line-drawing set as SGR 11, wraps at once.
-    {"ansi_c", "ansi", false, 25, 80, ORDINARY_MESS,
-     "issue 28: ansi's sgr0 also leaves its line-drawing set, and its bottom-right cell is never drawn"},
-    {"ansi_c_margins", "ansi", false, 27, 84, ORDINARY_MESS,
-     "issue 28: ansi's sgr0 also leaves its line-drawing set"},
-    {"direct_colour_utf8", "varn-direct", true, 25, 80, ORDINARY_MESS,
-     "issue 28: a direct-colour entry is sent its bright colours as RGB 0:0:8 to 0:0:15"},
-    // A child that leaves the line-drawing set shifted in, or insert mode on.
-    {"child_leaves_line_set", "xterm-256color", false, 25, 80, "\033)0\016", nullptr},
-    {"child_leaves_insert_mode", "xterm-256color", true, 25, 80, "\033[4h", nullptr},
-};
+// Every entry of the table with an ordinary mess, and children that leave
+// the line-drawing set shifted in, or insert mode on.
+std::vector<OracleCase> oracle_cases()
+{
+    std::vector<OracleCase> cases;
+    for (const TableEntry& entry : ENTRY_TABLE)
+        cases.push_back({entry, ORDINARY_MESS});
+    cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80, nullptr}, "\033)0\016"});
+    cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80, nullptr}, "\033[4h"});
+    return cases;
+}
 
 // ---------------------------------------------------------------- the random changes
 
@@ -268,8 +223,8 @@ void write_all(int fd, const void* bytes, size_t length)
     dup2(terminal, STDIN_FILENO);
     dup2(terminal, STDOUT_FILENO);
     close(terminal);
-    setenv("TERM", c.term, 1);
-    setenv("LC_ALL", c.utf8 ? "C.UTF-8" : "C", 1);
+    setenv("TERM", c.entry.term, 1);
+    setenv("LC_ALL", c.entry.utf8 ? "C.UTF-8" : "C", 1);
     unsetenv("NO_COLOR");
     unsetenv("LINES");
     unsetenv("COLUMNS");
@@ -338,63 +293,32 @@ bool read_update(int master, ReferenceTerminal* terminal)
     }
 }
 
-// The entries built for the tests, once for the whole run, in a folder the
-// terminfo library searches before the system's.
-std::string built_entries()
-{
-    static std::string folder;
-    if (!folder.empty())
-        return folder;
-    char name[] = "/tmp/varn-oracle.XXXXXX";
-    if (mkdtemp(name) == nullptr)
-        return "";
-    folder = name;
-    for (const BuiltEntry& entry : BUILT_ENTRIES) {
-        std::string source = folder + "/" + entry.name + ".src";
-        FILE* file = std::fopen(source.c_str(), "w");
-        if (file == nullptr)
-            return "";
-        std::fputs(entry.source, file);
-        std::fclose(file);
-        std::string command = "tic -x -o " + folder + " " + source + " 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return "";
-    }
-    return folder;
-}
-
 class Oracle : public ::testing::TestWithParam<OracleCase> {
 protected:
-    static void TearDownTestSuite()
-    {
-        std::string folder = built_entries();
-        if (!folder.empty())
-            std::system(("rm -rf " + folder).c_str());
-    }
+    static void TearDownTestSuite() { remove_test_entries(); }
 };
 
 TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
 {
     const OracleCase& c = GetParam();
-    if (c.known_fault != nullptr)
-        GTEST_SKIP() << "known fault, " << c.known_fault;
-    std::string folder = built_entries();
-    ASSERT_FALSE(folder.empty()) << "tic could not build the test entries";
-    setenv("TERMINFO_DIRS", (folder + ":").c_str(), 1);
+    const TableEntry& e = c.entry;
+    if (e.known_fault != nullptr)
+        GTEST_SKIP() << "known fault, " << e.known_fault;
+    ASSERT_TRUE(use_test_entries()) << "tic could not build the test entries";
     EntryTraits traits;
-    ASSERT_TRUE(read_traits(c.term, &traits)) << "no terminfo entry " << c.term;
+    ASSERT_TRUE(read_traits(e.term, &traits)) << "no terminfo entry " << e.term;
 
     unsigned long long base = 27;
     if (const char* given = std::getenv("VARN_ORACLE_SEED"))
         base = std::strtoull(given, nullptr, 10);
-    unsigned long long seed = base * 1000003ull + std::hash<std::string>{}(c.name) % 1000003ull;
+    unsigned long long seed = base * 1000003ull + std::hash<std::string>{}(e.name) % 1000003ull;
     SCOPED_TRACE("seed " + std::to_string(base) + " (VARN_ORACLE_SEED=" + std::to_string(base) +
                  " repeats it), case seed " + std::to_string(seed));
 
     int master = -1, terminal = -1;
     struct winsize size = {};
-    size.ws_row = static_cast<unsigned short>(c.rows);
-    size.ws_col = static_cast<unsigned short>(c.columns);
+    size.ws_row = static_cast<unsigned short>(e.rows);
+    size.ws_col = static_cast<unsigned short>(e.columns);
     ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
     int reports[2];
     ASSERT_EQ(pipe(reports), 0);
@@ -409,7 +333,7 @@ TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
     close(reports[1]);
 
     ReferenceTerminal reference = {};
-    reference_open(&reference, traits, c.rows, c.columns, c.utf8);
+    reference_open(&reference, traits, e.rows, e.columns, e.utf8);
     for (int step = 0; step < STEPS; ++step) {
         Report report;
         if (!read_report(reports[0], &report)) {
@@ -448,9 +372,9 @@ TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
 
 std::string case_name(const ::testing::TestParamInfo<OracleCase>& info)
 {
-    return info.param.name;
+    return info.param.entry.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, Oracle, ::testing::ValuesIn(ORACLE_CASES), case_name);
+INSTANTIATE_TEST_SUITE_P(Terminals, Oracle, ::testing::ValuesIn(oracle_cases()), case_name);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Last: its capability macros would shadow ordinary names (the two this
@@ -19,7 +20,96 @@
 
 namespace varn {
 
-// ---------------------------------------------------------------- the entry
+// ---------------------------------------------------------------- the entries
+
+const TableEntry ENTRY_TABLE[22] = {
+    // bce and ech, 256 colours (16 used); at the screen's size and larger.
+    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, nullptr},
+    {"xterm_256color_c", "xterm-256color", false, 25, 80, nullptr},
+    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, nullptr},
+    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, nullptr},
+    // ech without bce: an erase only in the terminal's own background.
+    {"screen_xterm_256color_utf8", "screen.xterm-256color", true, 25, 80, nullptr},
+    {"screen_xterm_256color_c_margins", "screen.xterm-256color", false, 27, 84, nullptr},
+    // Neither bce nor ech.
+    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, nullptr},
+    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, nullptr},
+    // 8 colours, bright ones as bold; the line-drawing set by designation
+    // and by shift.
+    {"xterm_utf8_margins", "xterm", true, 27, 84, nullptr},
+    {"xterm_c", "xterm", false, 25, 80, nullptr},
+    {"linux_c", "linux", false, 25, 80, nullptr},
+    // No colours; padded attribute strings.
+    {"vt100_utf8", "vt100", true, 25, 80, nullptr},
+    {"vt100_c_margins", "vt100", false, 27, 84, nullptr},
+    // Wraps at once at the last column (every row's last cell wraps where
+    // the screen is as wide as the terminal).
+    {"wraps_at_once_utf8", "varn-wraps", true, 25, 80,
+     "issue 28: the bottom-right cell of an entry that wraps at once is never drawn"},
+    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, nullptr},
+    {"sixteen_colours_utf8", "varn-16", true, 25, 80, nullptr},
+    {"sixteen_colours_c_margins", "varn-16", false, 27, 84, nullptr},
+    {"no_blink_utf8", "varn-noblink", true, 25, 80, nullptr},
+    // The line-drawing set as SGR 11; wraps at once.
+    {"ansi_c", "ansi", false, 25, 80,
+     "issue 28: ansi's sgr0 also leaves its line-drawing set, and its bottom-right cell is never drawn"},
+    {"ansi_c_margins", "ansi", false, 27, 84, "issue 28: ansi's sgr0 also leaves its line-drawing set"},
+    {"ansi_utf8_margins", "ansi", true, 27, 84, nullptr},
+    {"direct_colour_utf8", "varn-direct", true, 25, 80,
+     "issue 28: a direct-colour entry is sent its bright colours as RGB 0:0:8 to 0:0:15"},
+};
+
+// The entries no system ships, as tic sources.
+struct BuiltEntry {
+    const char* name;
+    const char* source;
+};
+
+static const BuiltEntry BUILT_ENTRIES[] = {
+    {"varn-wraps", "varn-wraps|xterm-256color that wraps at once at the last column,\n\txenl@, use=xterm-256color,\n"},
+    {"varn-16", "varn-16|xterm-256color with exactly 16 colours,\n\tcolors#16, pairs#256, use=xterm-256color,\n"},
+    {"varn-noblink", "varn-noblink|xterm without blink,\n\tblink@, use=xterm,\n"},
+    {"varn-direct",
+     "varn-direct|xterm-256color with direct colours,\n\tcolors#0x1000000, pairs#0x10000, RGB,\n"
+     "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m,\n"
+     "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m,\n"
+     "\tuse=xterm-256color,\n"},
+};
+
+static std::string entries_folder;
+
+bool use_test_entries()
+{
+    if (entries_folder.empty()) {
+        char name[] = "/tmp/varn-entries.XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            return false;
+        entries_folder = name;
+        for (const BuiltEntry& entry : BUILT_ENTRIES) {
+            std::string source = entries_folder + "/" + entry.name + ".src";
+            FILE* file = std::fopen(source.c_str(), "w");
+            if (file == nullptr)
+                return false;
+            std::fputs(entry.source, file);
+            std::fclose(file);
+            std::string command = "tic -x -o " + entries_folder + " " + source + " 2>/dev/null";
+            if (std::system(command.c_str()) != 0)
+                return false;
+        }
+    }
+    // The empty name after the colon is the system's own folders.
+    setenv("TERMINFO_DIRS", (entries_folder + ":").c_str(), 1);
+    return true;
+}
+
+void remove_test_entries()
+{
+    if (!entries_folder.empty())
+        std::system(("rm -rf " + entries_folder).c_str());
+    entries_folder.clear();
+}
+
+// ---------------------------------------------------------------- an entry's traits
 
 static const char* entry_string(const char* name)
 {
@@ -412,9 +502,15 @@ ShownCell reference_cell(const ReferenceTerminal& terminal, int row, int column)
 
 static std::string describe(const ShownCell& cell)
 {
+    auto colour = [](int number) {
+        char name[16];
+        std::snprintf(name, sizeof name, number >= 0x1000000 ? "#%06x" : "%d",
+                      number >= 0x1000000 ? number & 0xFFFFFF : number);
+        return std::string(name);
+    };
     char text[96];
-    std::snprintf(text, sizeof text, "U+%04X fg %d bg %d%s%s%s", static_cast<unsigned>(cell.character),
-                  cell.foreground, cell.background, cell.bold ? " bold" : "", cell.blink ? " blink" : "",
+    std::snprintf(text, sizeof text, "U+%04X fg %s bg %s%s%s%s", static_cast<unsigned>(cell.character),
+                  colour(cell.foreground).c_str(), colour(cell.background).c_str(), cell.bold ? " bold" : "", cell.blink ? " blink" : "",
                   cell.reverse ? " reverse" : "");
     return text;
 }

@@ -24,6 +24,33 @@ struct VTermScreen;
 
 namespace varn {
 
+// ---------------------------------------------------------------- the entries
+
+// A terminal of the table the tests check every cell on: an entry in a
+// locale, at a size.
+struct TableEntry {
+    const char* name;         // the test's name
+    const char* term;
+    bool utf8;                // a UTF-8 locale, else the C locale
+    int rows, columns;
+    // A known fault of the terminal device another change mends: the entry
+    // is skipped with it until then.
+    const char* known_fault;
+};
+
+// The table: entries with and without bce and ech, 8, 16 and 256 colours
+// and none, one that wraps at once, one with exactly 16 colours, one
+// without blink, the line-drawing set as SGR 11, direct colours; at the
+// screen's size and with margins.
+extern const TableEntry ENTRY_TABLE[22];
+
+// Builds the entries of the table that no system ships (with tic, once, in
+// a folder of its own) and has the terminfo library search it before the
+// system's (TERMINFO_DIRS, which children inherit). False when tic failed.
+bool use_test_entries();
+// Removes that folder.
+void remove_test_entries();
+
 // What a terminal entry offers, read from its terminfo description.
 struct EntryTraits {
     std::string term;
