@@ -86,8 +86,8 @@ std::vector<OracleCase> oracle_cases()
     std::vector<OracleCase> cases;
     for (const TableEntry& entry : ENTRY_TABLE)
         cases.push_back({entry, ORDINARY_MESS});
-    cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80, nullptr}, "\033)0\016"});
-    cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80, nullptr}, "\033[4h"});
+    cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80, nullptr, false}, "\033)0\016"});
+    cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80, nullptr, false}, "\033[4h"});
     return cases;
 }
 
@@ -288,7 +288,11 @@ bool read_update(int master, ReferenceTerminal* terminal)
             continue;
         if (got <= 0)
             return false;
-        if (reference_feed(terminal, bytes, static_cast<size_t>(got)))
+        bool marked = reference_feed(terminal, bytes, static_cast<size_t>(got));
+        // The answers to what the device asks the terminal.
+        if (!terminal->answers.empty() && write(master, terminal->answers.data(), terminal->answers.size()) > 0)
+            terminal->answers.clear();
+        if (marked)
             return true;
     }
 }

@@ -24,39 +24,39 @@ namespace varn {
 
 const TableEntry ENTRY_TABLE[22] = {
     // bce and ech, 256 colours (16 used); at the screen's size and larger.
-    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, nullptr},
-    {"xterm_256color_c", "xterm-256color", false, 25, 80, nullptr},
-    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, nullptr},
-    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, nullptr},
+    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, nullptr, false},
+    {"xterm_256color_c", "xterm-256color", false, 25, 80, nullptr, false},
+    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, nullptr, false},
+    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, nullptr, false},
     // ech without bce: an erase only in the terminal's own background.
-    {"screen_xterm_256color_utf8", "screen.xterm-256color", true, 25, 80, nullptr},
-    {"screen_xterm_256color_c_margins", "screen.xterm-256color", false, 27, 84, nullptr},
+    {"screen_xterm_256color_utf8", "screen.xterm-256color", true, 25, 80, nullptr, false},
+    {"screen_xterm_256color_c_margins", "screen.xterm-256color", false, 27, 84, nullptr, false},
     // Neither bce nor ech.
-    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, nullptr},
-    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, nullptr},
+    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, nullptr, false},
+    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, nullptr, false},
     // 8 colours, bright ones as bold; the line-drawing set by designation
     // and by shift.
-    {"xterm_utf8_margins", "xterm", true, 27, 84, nullptr},
-    {"xterm_c", "xterm", false, 25, 80, nullptr},
-    {"linux_c", "linux", false, 25, 80, nullptr},
+    {"xterm_utf8_margins", "xterm", true, 27, 84, nullptr, false},
+    {"xterm_c", "xterm", false, 25, 80, nullptr, false},
+    {"linux_c", "linux", false, 25, 80, nullptr, false},
     // No colours; padded attribute strings.
-    {"vt100_utf8", "vt100", true, 25, 80, nullptr},
-    {"vt100_c_margins", "vt100", false, 27, 84, nullptr},
+    {"vt100_utf8", "vt100", true, 25, 80, nullptr, false},
+    {"vt100_c_margins", "vt100", false, 27, 84, nullptr, false},
     // Wraps at once at the last column (every row's last cell wraps where
     // the screen is as wide as the terminal).
     {"wraps_at_once_utf8", "varn-wraps", true, 25, 80,
-     "issue 28: the bottom-right cell of an entry that wraps at once is never drawn"},
-    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, nullptr},
-    {"sixteen_colours_utf8", "varn-16", true, 25, 80, nullptr},
-    {"sixteen_colours_c_margins", "varn-16", false, 27, 84, nullptr},
-    {"no_blink_utf8", "varn-noblink", true, 25, 80, nullptr},
+     "issue 28: the bottom-right cell of an entry that wraps at once is never drawn", true},
+    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, nullptr, false},
+    {"sixteen_colours_utf8", "varn-16", true, 25, 80, nullptr, false},
+    {"sixteen_colours_c_margins", "varn-16", false, 27, 84, nullptr, false},
+    {"no_blink_utf8", "varn-noblink", true, 25, 80, nullptr, false},
     // The line-drawing set as SGR 11; wraps at once.
     {"ansi_c", "ansi", false, 25, 80,
-     "issue 28: ansi's sgr0 also leaves its line-drawing set, and its bottom-right cell is never drawn"},
-    {"ansi_c_margins", "ansi", false, 27, 84, "issue 28: ansi's sgr0 also leaves its line-drawing set"},
-    {"ansi_utf8_margins", "ansi", true, 27, 84, nullptr},
+     "issue 28: ansi's sgr0 also leaves its line-drawing set, and its bottom-right cell is never drawn", false},
+    {"ansi_c_margins", "ansi", false, 27, 84, "issue 28: ansi's sgr0 also leaves its line-drawing set", false},
+    {"ansi_utf8_margins", "ansi", true, 27, 84, nullptr, false},
     {"direct_colour_utf8", "varn-direct", true, 25, 80,
-     "issue 28: a direct-colour entry is sent its bright colours as RGB 0:0:8 to 0:0:15"},
+     "issue 28: a direct-colour entry is sent its bright colours as RGB 0:0:8 to 0:0:15", false},
 };
 
 // The entries no system ships, as tic sources.
@@ -250,6 +250,11 @@ static const VTermScreenCallbacks screen_callbacks = {
     nullptr, nullptr, nullptr, on_property, nullptr, nullptr, nullptr, nullptr,
 };
 
+static void on_output(const char* bytes, size_t length, void* user)
+{
+    static_cast<std::string*>(user)->append(bytes, length);
+}
+
 static const char MARKER_START[] = "\033]7727;sync;";
 
 std::string sync_marker(int number)
@@ -265,6 +270,8 @@ void reference_open(ReferenceTerminal* terminal, const EntryTraits& traits, int 
     vterm_set_utf8(terminal->vt, 1);
     terminal->screen = vterm_obtain_screen(terminal->vt);
     vterm_screen_set_callbacks(terminal->screen, &screen_callbacks, terminal);
+    terminal->answers.clear();
+    vterm_output_set_callback(terminal->vt, on_output, &terminal->answers);
     vterm_screen_enable_altscreen(terminal->screen, 1);
     vterm_screen_reset(terminal->screen, 1);
     terminal->rows = rows;
@@ -288,6 +295,14 @@ void reference_close(ReferenceTerminal* terminal)
 static void to_vterm(ReferenceTerminal* terminal, const std::string& bytes)
 {
     vterm_input_write(terminal->vt, bytes.data(), bytes.size());
+}
+
+std::string reference_arrow(ReferenceTerminal* terminal, bool down)
+{
+    vterm_keyboard_key(terminal->vt, down ? VTERM_KEY_DOWN : VTERM_KEY_UP, VTERM_MOD_NONE);
+    std::string typed = terminal->answers;
+    terminal->answers.clear();
+    return typed;
 }
 
 void reference_cursor(const ReferenceTerminal& terminal, int* row, int* column)

@@ -17,6 +17,7 @@
 // stream and counted, so that a test knows when an update has all arrived.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 struct VTerm;
@@ -34,8 +35,10 @@ struct TableEntry {
     bool utf8;                // a UTF-8 locale, else the C locale
     int rows, columns;
     // A known fault of the terminal device another change mends: the entry
-    // is skipped with it until then.
+    // is skipped with it until then, by the launcher's screens too unless
+    // they never meet it.
     const char* known_fault;
+    bool launcher_screens_unaffected;
 };
 
 // The table: entries with and without bce and ech, 8, 16 and 256 colours
@@ -43,6 +46,11 @@ struct TableEntry {
 // without blink, the line-drawing set as SGR 11, direct colours; at the
 // screen's size and with margins.
 extern const TableEntry ENTRY_TABLE[22];
+
+inline std::ostream& operator<<(std::ostream& out, const TableEntry& entry)
+{
+    return out << entry.name;
+}
 
 // Builds the entries of the table that no system ships (with tic, once, in
 // a folder of its own) and has the terminfo library search it before the
@@ -87,6 +95,7 @@ struct ReferenceTerminal {
     bool cursor_shows;
     int markers;           // sync markers seen
     std::string faults;    // erases a terminal of the entry would show otherwise
+    std::string answers;   // what the terminal sends back (reports asked for), for the program
 };
 
 // A marker between updates: an OSC no terminal shows, numbered.
@@ -98,6 +107,9 @@ void reference_close(ReferenceTerminal* terminal);
 // next sync marker: true when one came (the bytes after it are kept for the
 // next call).
 bool reference_feed(ReferenceTerminal* terminal, const char* bytes, size_t length);
+// The bytes the terminal sends for the Down arrow (else Up), in the mode
+// the program asked for.
+std::string reference_arrow(ReferenceTerminal* terminal, bool down);
 ShownCell reference_cell(const ReferenceTerminal& terminal, int row, int column);
 void reference_cursor(const ReferenceTerminal& terminal, int* row, int* column);
 

@@ -1,0 +1,164 @@
+// The launcher's screens as a player sees them, checked whole: every cell
+// (character, colours, attributes, margins included) and the cursor of the
+// real launcher on a pseudo-terminal, read on the reference terminal,
+// against the cells the same menu computes on the scripted console, for the
+// title screen with the bar walked down to QUIT and back, on every terminal
+// of the table.
+#include "tests/terminal/reference_terminal.h"
+
+#include "launcher/launcher.h"
+#include <varn/console/console.h>
+#include <varn/testing/scripted_device.h>
+#include <varn/window/keys.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace varn;
+
+namespace {
+
+// The arrows walked: the bar down to QUIT and back up to the first entry.
+const bool DOWN_KEYS[] = {true, true, true, true, false, false, false, false};
+constexpr int KEY_COUNT = sizeof DOWN_KEYS / sizeof DOWN_KEYS[0];
+
+struct Screen {
+    std::vector<unsigned char> cells;
+    int cursor_row, cursor_column;
+    bool cursor_wanted;
+};
+
+// The screen the menu presents after the first count arrows, on the
+// scripted console.
+Screen computed_screen(int count)
+{
+    script_reset();
+    for (int i = 0; i < count; ++i)
+        script_keys({SCRIPT_WAIT, DOWN_KEYS[i] ? KEY_DOWN : KEY_UP});
+    run_until_wait(run_launcher);
+    Screen screen;
+    screen.cells.assign(scripted.shown, scripted.shown + SCREEN_BYTES);
+    screen.cursor_row = scripted.cursor.row;
+    screen.cursor_column = scripted.cursor.column;
+    screen.cursor_wanted = cursor_shape.start <= cursor_shape.end && cursor_shape.start < 16;
+    return screen;
+}
+
+// Reads the launcher's output until the terminal shows the screen; false
+// (with what differs last) when it never does.
+bool wait_for_screen(int master, ReferenceTerminal* terminal, const Screen& screen, std::string* differences)
+{
+    MeantScreen meant = {screen.cells.data(), screen.cursor_row, screen.cursor_column, screen.cursor_wanted};
+    for (;;) {
+        *differences = compare_screen(*terminal, meant) + terminal->faults;
+        if (differences->empty())
+            return true;
+        struct pollfd ready = {master, POLLIN, 0};
+        // Only a launcher that never shows the screen takes this long: the
+        // test waits for the screen, never for a time.
+        if (poll(&ready, 1, 20000) <= 0)
+            return false;
+        char bytes[4096];
+        ssize_t got = read(master, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        reference_feed(terminal, bytes, static_cast<size_t>(got));
+        if (!terminal->answers.empty() && write(master, terminal->answers.data(), terminal->answers.size()) > 0)
+            terminal->answers.clear();
+    }
+}
+
+class LauncherScreens : public ::testing::TestWithParam<TableEntry> {
+protected:
+    static void TearDownTestSuite() { remove_test_entries(); }
+};
+
+TEST_P(LauncherScreens, ShowEveryCellAsComputed)
+{
+    const TableEntry& e = GetParam();
+    if (e.known_fault != nullptr && !e.launcher_screens_unaffected)
+        GTEST_SKIP() << "known fault, " << e.known_fault;
+    ASSERT_TRUE(use_test_entries()) << "tic could not build the test entries";
+    EntryTraits traits;
+    ASSERT_TRUE(read_traits(e.term, &traits)) << "no terminfo entry " << e.term;
+    std::vector<Screen> screens;
+    for (int count = 0; count <= KEY_COUNT; ++count) {
+        screens.push_back(computed_screen(count));
+        // Each arrow moves the bar: a screen a terminal already shows is
+        // never waited for.
+        if (count > 0)
+            ASSERT_NE(screens[static_cast<size_t>(count)].cells, screens[static_cast<size_t>(count - 1)].cells);
+    }
+
+    int master = -1, terminal = -1;
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(e.rows);
+    size.ws_col = static_cast<unsigned short>(e.columns);
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(master);
+        setsid();
+        ioctl(terminal, TIOCSCTTY, 0);
+        dup2(terminal, STDIN_FILENO);
+        dup2(terminal, STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        close(terminal);
+        setenv("TERM", e.term, 1);
+        setenv("LC_ALL", e.utf8 ? "C.UTF-8" : "C", 1);
+        for (const char* name : {"NO_COLOR", "LINES", "COLUMNS", "ESCDELAY", "TMUX"})
+            unsetenv(name);
+        execl(LAUNCHER, LAUNCHER, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(terminal);
+
+    ReferenceTerminal reference = {};
+    reference_open(&reference, traits, e.rows, e.columns, e.utf8);
+    for (int count = 0; count <= KEY_COUNT; ++count) {
+        if (count > 0) {
+            std::string arrow = reference_arrow(&reference, DOWN_KEYS[count - 1]);
+            ASSERT_EQ(write(master, arrow.data(), arrow.size()), static_cast<ssize_t>(arrow.size()));
+        }
+        std::string differences;
+        if (!wait_for_screen(master, &reference, screens[static_cast<size_t>(count)], &differences)) {
+            ADD_FAILURE() << "after " << count << " arrows (down to QUIT, then up), the terminal never showed the "
+                          << "screen computed:\n" << differences;
+            break;
+        }
+    }
+    reference_close(&reference);
+    kill(child, SIGTERM);
+    char rest[4096];
+    struct pollfd ready = {master, POLLIN, 0};
+    while (poll(&ready, 1, 20000) > 0 && read(master, rest, sizeof rest) > 0) {
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+}
+
+std::string entry_name(const ::testing::TestParamInfo<TableEntry>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LauncherScreens, ::testing::ValuesIn(ENTRY_TABLE), entry_name);
+
+}  // namespace
