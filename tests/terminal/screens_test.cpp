@@ -100,8 +100,9 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
         screens.push_back(computed_screen(count));
         // Each arrow moves the bar: a screen a terminal already shows is
         // never waited for.
-        if (count > 0)
+        if (count > 0) {
             ASSERT_NE(screens[static_cast<size_t>(count)].cells, screens[static_cast<size_t>(count - 1)].cells);
+        }
     }
 
     int master = -1, terminal = -1;
