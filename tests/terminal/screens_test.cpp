@@ -3,8 +3,11 @@
 // real launcher on a pseudo-terminal, read on the reference terminal,
 // against the cells the same menu computes on the scripted console, for the
 // title screen with the bar walked down to QUIT and back, on every terminal
-// of the table.
+// of the table. Then in tmux under xterm-256color, as most players have it:
+// the bytes the pane is written, read on the reference terminal, after a
+// game has had the terminal.
 #include "tests/terminal/reference_terminal.h"
+#include "tests/terminal/tmux_session.h"
 
 #include "launcher/launcher.h"
 #include <varn/console/console.h>
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +158,55 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
     int status = 0;
     waitpid(child, &status, 0);
     close(master);
+}
+
+// In tmux under xterm-256color (bce, ech), where tmux's own capture cannot
+// show an erased cell's background: everything the pane is written goes to
+// a file, read on the reference terminal. A game runs and ends; the title
+// screen must then show whole again.
+TEST(LauncherScreensInTmux, TheTitleScreenAfterAGameOnXterm256color)
+{
+    EntryTraits traits;
+    ASSERT_TRUE(read_traits("xterm-256color", &traits));
+    // CONTINUE SAVED GAME starts the game on the one saved game at once;
+    // afterwards the menu starts again, the bar on its first entry.
+    Screen title = computed_screen(0);
+    std::string dir = temporary_folder();
+    ASSERT_FALSE(dir.empty());
+    for (const char* program : {"varn.exe", "select.exe", "mapgen.exe"})
+        shell_output(std::string("cp ") + STAND_IN + " " + dir + "/" + program);
+    shell_output("touch " + dir + "/oldgame.gme");
+    // The launcher waits for a line, so that the pane is piped from its
+    // first byte.
+    TmuxSession session;
+    ASSERT_TRUE(tmux_start(&session, 80, 25, std::string("read go; exec ") + LAUNCHER, dir, "xterm-256color"));
+    std::string written = dir + "/.written";
+    shell_output("tmux -L " + session.socket + " pipe-pane -o -t 0 'cat >> " + written + "'");
+    tmux_send_bytes(&session, "\r");
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Down Enter");
+    ASSERT_TRUE(tmux_wait_for(&session, "Press any key to return")) << tmux_capture(&session);
+    tmux_send_bytes(&session, " ");
+    ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
+
+    // The file grows as tmux passes the bytes on: read again until the
+    // screen shows, or until a launcher that never shows it is given up.
+    MeantScreen meant = {title.cells.data(), title.cursor_row, title.cursor_column, title.cursor_wanted};
+    std::string differences;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::string bytes = read_file(written);
+        ReferenceTerminal reference = {};
+        reference_open(&reference, traits, 25, 80, true);
+        reference_feed(&reference, bytes.data(), bytes.size());
+        differences = compare_screen(reference, meant) + reference.faults;
+        reference_close(&reference);
+        if (!differences.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (!differences.empty() && std::chrono::steady_clock::now() < give_up);
+    EXPECT_TRUE(differences.empty()) << "after a game, the title screen in tmux:\n" << differences;
+    tmux_stop(&session);
+    shell_output("rm -rf " + dir);
 }
 
 std::string entry_name(const ::testing::TestParamInfo<TableEntry>& info)
