@@ -292,6 +292,13 @@ void reference_close(ReferenceTerminal* terminal)
     terminal->vt = nullptr;
 }
 
+void reference_resize(ReferenceTerminal* terminal, int rows, int columns)
+{
+    vterm_set_size(terminal->vt, rows, columns);
+    terminal->rows = rows;
+    terminal->columns = columns;
+}
+
 static void to_vterm(ReferenceTerminal* terminal, const std::string& bytes)
 {
     vterm_input_write(terminal->vt, bytes.data(), bytes.size());

@@ -103,6 +103,8 @@ std::string sync_marker(int number);
 
 void reference_open(ReferenceTerminal* terminal, const EntryTraits& traits, int rows, int columns, bool utf8);
 void reference_close(ReferenceTerminal* terminal);
+// The terminal resized, as a window is: what it shows stays where it fits.
+void reference_resize(ReferenceTerminal* terminal, int rows, int columns);
 // Takes bytes written to the terminal, in any pieces, up to and with the
 // next sync marker: true when one came (the bytes after it are kept for the
 // next call).

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -160,10 +161,38 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
     close(master);
 }
 
+// Reads the bytes written to the pane (the file grows as tmux passes them
+// on) until the terminal shows the screen, or a launcher that never shows
+// it is given up: the terminal at 25 x 80 up to byte resized_at, the size
+// given after it. Where shown is not null, it is set to the bytes read.
+bool wait_in_tmux(const std::string& written, const EntryTraits& traits, const Screen& screen, size_t resized_at,
+                  int rows, int columns, size_t* shown, std::string* differences)
+{
+    MeantScreen meant = {screen.cells.data(), screen.cursor_row, screen.cursor_column, screen.cursor_wanted};
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        std::string bytes = read_file(written);
+        ReferenceTerminal reference = {};
+        reference_open(&reference, traits, 25, 80, true);
+        size_t first = std::min(resized_at == 0 ? bytes.size() : resized_at, bytes.size());
+        reference_feed(&reference, bytes.data(), first);
+        if (resized_at != 0)
+            reference_resize(&reference, rows, columns);
+        reference_feed(&reference, bytes.data() + first, bytes.size() - first);
+        *differences = compare_screen(reference, meant) + reference.faults;
+        reference_close(&reference);
+        if (differences->empty() && shown != nullptr)
+            *shown = bytes.size();
+        if (differences->empty() || std::chrono::steady_clock::now() > give_up)
+            return differences->empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // In tmux under xterm-256color (bce, ech), where tmux's own capture cannot
 // show an erased cell's background: everything the pane is written goes to
 // a file, read on the reference terminal. A game runs and ends; the title
-// screen must then show whole again.
+// screen must then show whole again, and again in a larger window.
 TEST(LauncherScreensInTmux, TheTitleScreenAfterAGameOnXterm256color)
 {
     EntryTraits traits;
@@ -189,22 +218,15 @@ TEST(LauncherScreensInTmux, TheTitleScreenAfterAGameOnXterm256color)
     tmux_send_bytes(&session, " ");
     ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
 
-    // The file grows as tmux passes the bytes on: read again until the
-    // screen shows, or until a launcher that never shows it is given up.
-    MeantScreen meant = {title.cells.data(), title.cursor_row, title.cursor_column, title.cursor_wanted};
     std::string differences;
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-        std::string bytes = read_file(written);
-        ReferenceTerminal reference = {};
-        reference_open(&reference, traits, 25, 80, true);
-        reference_feed(&reference, bytes.data(), bytes.size());
-        differences = compare_screen(reference, meant) + reference.faults;
-        reference_close(&reference);
-        if (!differences.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (!differences.empty() && std::chrono::steady_clock::now() < give_up);
-    EXPECT_TRUE(differences.empty()) << "after a game, the title screen in tmux:\n" << differences;
+    size_t before_resize = 0;
+    EXPECT_TRUE(wait_in_tmux(written, traits, title, 0, 25, 80, &before_resize, &differences))
+        << "after a game, the title screen in tmux:\n" << differences;
+    // A larger window: the screen centred, the margins in the terminal's own
+    // colours although an erase there would paint.
+    tmux_resize(&session, 90, 30);
+    EXPECT_TRUE(wait_in_tmux(written, traits, title, before_resize, 30, 90, nullptr, &differences))
+        << "in a window of 90 x 30, the title screen in tmux:\n" << differences;
     tmux_stop(&session);
     shell_output("rm -rf " + dir);
 }
