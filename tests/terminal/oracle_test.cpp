@@ -80,7 +80,9 @@ std::ostream& operator<<(std::ostream& out, const OracleCase& c)
 }
 
 // Every entry of the table with an ordinary mess, and children that leave
-// the line-drawing set shifted in, or insert mode on.
+// the line-drawing set shifted in, insert mode on (where the entry has a
+// way back from it, and on vt100, which has none), shift-out on, the cursor
+// hidden.
 std::vector<OracleCase> oracle_cases()
 {
     std::vector<OracleCase> cases;
@@ -88,6 +90,16 @@ std::vector<OracleCase> oracle_cases()
         cases.push_back({entry, ORDINARY_MESS});
     cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80, nullptr, false}, "\033)0\016"});
     cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80, nullptr, false}, "\033[4h"});
+    cases.push_back({{"child_leaves_line_set_vt100", "vt100", false, 25, 80, nullptr, false}, "\033(0\033)0\016"});
+    cases.push_back({{"child_leaves_insert_mode_vt100", "vt100", true, 25, 80,
+                      "issue 26: insert mode a child left on stays on where the entry has no rmir", false},
+                     "\033[4h"});
+    cases.push_back({{"child_leaves_shift_out_vt220", "vt220", true, 25, 80,
+                      "issue 26: shift-out a child left on stays on vt220, the other set made line drawing", false},
+                     "\016"});
+    cases.push_back({{"child_hides_the_cursor", "xterm-256color", true, 25, 80,
+                      "issue 26: a cursor a child hid stays hidden where the screen shows it", false},
+                     "\033[?25l"});
     return cases;
 }
 
