@@ -5,13 +5,14 @@
 // Each case forks a child on a pseudo-terminal of its own, as a shell
 // starts a program: the child opens the terminal device under the case's
 // TERM and locale and runs a seeded series of random changes (any glyph and
-// attribute, runs, blanks that may go out as erases, the last column, the
-// bottom-right cell, whole screens, the cursor), with now and then a
-// program that leaves a mess on the terminal in between, and writes that go
-// out short (write is wrapped at link time, see CMakeLists.txt). Before
-// each update it reports the screen it means; after it, it writes a marker
-// on the terminal. The test reads the terminal's bytes into the reference
-// terminal up to each marker and compares every cell and the cursor.
+// attribute, every glyph together, runs, blanks that may go out as erases,
+// the last column, the bottom-right cell, whole screens, frames, the
+// cursor), with now and then a program that leaves a mess on the terminal
+// in between, and writes that go out short (write is wrapped at link time,
+// see CMakeLists.txt). Before each update it reports the screen it means;
+// after it, it writes a marker on the terminal. The test reads the
+// terminal's bytes into the reference terminal up to each marker and
+// compares every cell and the cursor.
 //
 // The seed is printed with any failure; VARN_ORACLE_SEED=n runs the cases
 // from another one.
@@ -138,7 +139,7 @@ int some_character(Random* random)
 // One change of the screen, of a kind drawn at random.
 void change_screen(Random* random)
 {
-    switch (next(random, 9)) {
+    switch (next(random, 10)) {
     case 0:  // scattered cells
         for (int i = 1 + static_cast<int>(next(random, 40)); i > 0; --i)
             put_cell(static_cast<int>(next(random, SCREEN_ROWS)), static_cast<int>(next(random, SCREEN_COLUMNS)),
@@ -183,6 +184,16 @@ void change_screen(Random* random)
                 bool edge = row == top || row == top + height - 1;
                 put_cell(row, column, edge ? 0xCD : side ? 0xBA : ' ', attribute);
             }
+        }
+        break;
+    }
+    case 7: {  // every glyph, in one attribute or in any
+        int start = static_cast<int>(next(random, 800));
+        int attribute = next(random, 2) == 0 ? some_attribute(random) : -1;
+        for (int i = 0; i < 256; ++i) {
+            int cell = (start + i) % (SCREEN_ROWS * SCREEN_COLUMNS);
+            put_cell(cell / SCREEN_COLUMNS, cell % SCREEN_COLUMNS, i,
+                     attribute >= 0 ? attribute : static_cast<int>(next(random, 256)));
         }
         break;
     }
