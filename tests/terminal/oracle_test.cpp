@@ -213,7 +213,7 @@ void change_screen(Random* random)
         restore_cursor();
 }
 
-constexpr int STEPS = 60;
+constexpr int STEPS = 150;
 
 // What the child reports before each update.
 struct Report {
