@@ -8,7 +8,7 @@
 // attribute, every glyph together, runs, blanks that may go out as erases,
 // the last column, the bottom-right cell, whole screens, frames, the
 // cursor), with now and then a program that leaves a mess on the terminal
-// in between, and writes that go out short (write is wrapped at link time,
+// in between, a resize of the window, and writes that go out short (write is wrapped at link time,
 // see CMakeLists.txt). Before each update it reports the screen it means;
 // after it, it writes a marker on the terminal. The test reads the
 // terminal's bytes into the reference terminal up to each marker and
@@ -221,7 +221,13 @@ struct Report {
     int cursor_row, cursor_column;
     bool cursor_wanted;
     bool mess, short_writes;
+    int rows, columns;  // the terminal resized to this before the update (0: not)
 };
+
+// The sizes a window is given now and then: each at least the screen's.
+// The first, the screen's own, only where its bottom-right cell can be
+// drawn (see the known faults of the table).
+const int SIZES[][2] = {{25, 80}, {27, 84}, {30, 100}, {26, 81}, {25, 83}};
 
 void write_all(int fd, const void* bytes, size_t length)
 {
@@ -239,7 +245,8 @@ void write_all(int fd, const void* bytes, size_t length)
 
 // The child: the device on the terminal, the random updates, a marker after
 // each.
-[[noreturn]] void run_child(int terminal, int report, const OracleCase& c, unsigned long long seed)
+[[noreturn]] void run_child(int terminal, int report, const OracleCase& c, unsigned long long seed,
+                            bool exact_fit)
 {
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
@@ -262,7 +269,24 @@ void write_all(int fd, const void* bytes, size_t length)
         sent.cursor_wanted = cursor_shape.start <= cursor_shape.end && cursor_shape.start < 16;
         sent.mess = next(&random, 6) == 0;
         sent.short_writes = next(&random, 4) == 0;
+        if (next(&random, 12) == 0) {
+            unsigned int first = exact_fit ? 0 : 1;
+            const int* size = SIZES[first + next(&random, sizeof SIZES / sizeof SIZES[0] - first)];
+            sent.rows = size[0];
+            sent.columns = size[1];
+        }
         write_all(report, &sent, sizeof sent);
+        if (sent.rows != 0) {
+            // The window resized: the terminal says so with SIGWINCH, which
+            // the device acts on when it next looks for a key.
+            struct winsize size = {};
+            size.ws_row = static_cast<unsigned short>(sent.rows);
+            size.ws_col = static_cast<unsigned short>(sent.columns);
+            std::string marker = size_marker(sent.rows, sent.columns);
+            write_all(STDOUT_FILENO, marker.data(), marker.size());
+            ioctl(STDOUT_FILENO, TIOCSWINSZ, &size);
+            device_key(false);
+        }
         if (sent.mess) {
             console_release();
             write_all(STDOUT_FILENO, c.mess, std::strlen(c.mess));
@@ -354,7 +378,10 @@ TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
     if (child == 0) {
         close(master);
         close(reports[0]);
-        run_child(terminal, reports[1], c, seed);
+        // An entry that wraps at once cannot be given its bottom-right cell
+        // at the screen's own size (a known fault, skipped where the table
+        // has that size).
+        run_child(terminal, reports[1], c, seed, !traits.wraps_at_once);
     }
     close(terminal);
     close(reports[1]);
@@ -375,6 +402,7 @@ TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
         std::string differences = compare_screen(reference, meant) + reference.faults;
         if (!differences.empty()) {
             ADD_FAILURE() << "update " << step << (report.mess ? ", after a child's mess" : "")
+                          << (report.rows != 0 ? ", after a resize" : "")
                           << (report.short_writes ? ", written in short parts" : "") << ":\n"
                           << differences;
             break;

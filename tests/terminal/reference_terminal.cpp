@@ -256,10 +256,16 @@ static void on_output(const char* bytes, size_t length, void* user)
 }
 
 static const char MARKER_START[] = "\033]7727;sync;";
+static const char SIZE_MARKER_START[] = "\033]7727;size;";
 
 std::string sync_marker(int number)
 {
     return MARKER_START + std::to_string(number) + "\007";
+}
+
+std::string size_marker(int rows, int columns)
+{
+    return SIZE_MARKER_START + std::to_string(rows) + ";" + std::to_string(columns) + "\007";
 }
 
 void reference_open(ReferenceTerminal* terminal, const EntryTraits& traits, int rows, int columns, bool utf8)
@@ -442,8 +448,11 @@ static void take_token(ReferenceTerminal* terminal, const std::string& token)
             check_erase(terminal, token);
         to_vterm(terminal, token);
     } else if (first == 0x1B && token.size() >= 2 && token[1] == ']') {
+        int rows = 0, columns = 0;
         if (token.compare(0, sizeof MARKER_START - 1, MARKER_START) == 0)
             ++terminal->markers;
+        else if (std::sscanf(token.c_str(), "\033]7727;size;%d;%d", &rows, &columns) == 2)
+            reference_resize(terminal, rows, columns);
         else
             to_vterm(terminal, token);
     } else if (first == 0x1B && token.size() == 3 && (token[1] == '(' || token[1] == ')')) {

@@ -14,7 +14,8 @@
 //   terminal with bce: an erase in reverse, or under any background but the
 //   terminal's own on an entry without bce, is counted as a fault instead.
 // A marker the test writes between updates (sync_marker) is taken out of the
-// stream and counted, so that a test knows when an update has all arrived.
+// stream and counted, so that a test knows when an update has all arrived;
+// another (size_marker) resizes the terminal where a resize came.
 #pragma once
 
 #include <ostream>
@@ -100,6 +101,9 @@ struct ReferenceTerminal {
 
 // A marker between updates: an OSC no terminal shows, numbered.
 std::string sync_marker(int number);
+// A marker where the terminal takes a new size: the bytes after it are
+// read at that size.
+std::string size_marker(int rows, int columns);
 
 void reference_open(ReferenceTerminal* terminal, const EntryTraits& traits, int rows, int columns, bool utf8);
 void reference_close(ReferenceTerminal* terminal);
