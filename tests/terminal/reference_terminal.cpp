@@ -310,9 +310,10 @@ static void to_vterm(ReferenceTerminal* terminal, const std::string& bytes)
     vterm_input_write(terminal->vt, bytes.data(), bytes.size());
 }
 
-std::string reference_arrow(ReferenceTerminal* terminal, bool down)
+std::string reference_key(ReferenceTerminal* terminal, TypedKey key)
 {
-    vterm_keyboard_key(terminal->vt, down ? VTERM_KEY_DOWN : VTERM_KEY_UP, VTERM_MOD_NONE);
+    static const VTermKey keys[] = {VTERM_KEY_DOWN, VTERM_KEY_UP, VTERM_KEY_ENTER, VTERM_KEY_ESCAPE};
+    vterm_keyboard_key(terminal->vt, keys[static_cast<int>(key)], VTERM_MOD_NONE);
     std::string typed = terminal->answers;
     terminal->answers.clear();
     return typed;

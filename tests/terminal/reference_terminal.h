@@ -113,9 +113,11 @@ void reference_resize(ReferenceTerminal* terminal, int rows, int columns);
 // next sync marker: true when one came (the bytes after it are kept for the
 // next call).
 bool reference_feed(ReferenceTerminal* terminal, const char* bytes, size_t length);
-// The bytes the terminal sends for the Down arrow (else Up), in the mode
-// the program asked for.
-std::string reference_arrow(ReferenceTerminal* terminal, bool down);
+// The keys a test types on the reference terminal.
+enum class TypedKey { down, up, enter, escape };
+// The bytes the terminal sends for the key, in the mode the program asked
+// for (cursor keys, keypad).
+std::string reference_key(ReferenceTerminal* terminal, TypedKey key);
 ShownCell reference_cell(const ReferenceTerminal& terminal, int row, int column);
 void reference_cursor(const ReferenceTerminal& terminal, int* row, int* column);
 

@@ -2,8 +2,8 @@
 // (character, colours, attributes, margins included) and the cursor of the
 // real launcher on a pseudo-terminal, read on the reference terminal,
 // against the cells the same menu computes on the scripted console, for the
-// title screen with the bar walked down to QUIT and back, on every terminal
-// of the table. Then in tmux under xterm-256color, as most players have it:
+// title screen with the bar walked down to QUIT and back and PLAY
+// SCENARIO's picker, on every terminal of the table. Then in tmux under xterm-256color, as most players have it:
 // the bytes the pane is written, read on the reference terminal, after a
 // game has had the terminal.
 #include "tests/terminal/reference_terminal.h"
@@ -36,9 +36,19 @@ using namespace varn;
 
 namespace {
 
-// The arrows walked: the bar down to QUIT and back up to the first entry.
-const bool DOWN_KEYS[] = {true, true, true, true, false, false, false, false};
-constexpr int KEY_COUNT = sizeof DOWN_KEYS / sizeof DOWN_KEYS[0];
+// The keys typed: the bar down to QUIT and back up to the first entry,
+// then PLAY SCENARIO's picker.
+struct Key {
+    TypedKey typed;  // on the terminal
+    int word;        // on the scripted console
+};
+const Key KEYS[] = {
+    {TypedKey::down, KEY_DOWN}, {TypedKey::down, KEY_DOWN},   {TypedKey::down, KEY_DOWN},
+    {TypedKey::down, KEY_DOWN}, {TypedKey::up, KEY_UP},       {TypedKey::up, KEY_UP},
+    {TypedKey::up, KEY_UP},     {TypedKey::up, KEY_UP},       {TypedKey::down, KEY_DOWN},
+    {TypedKey::enter, KEY_ENTER},
+};
+constexpr int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
 struct Screen {
     std::vector<unsigned char> cells;
@@ -46,13 +56,13 @@ struct Screen {
     bool cursor_wanted;
 };
 
-// The screen the menu presents after the first count arrows, on the
+// The screen the launcher presents after the first count keys, on the
 // scripted console.
 Screen computed_screen(int count)
 {
     script_reset();
     for (int i = 0; i < count; ++i)
-        script_keys({SCRIPT_WAIT, DOWN_KEYS[i] ? KEY_DOWN : KEY_UP});
+        script_keys({SCRIPT_WAIT, KEYS[i].word});
     run_until_wait(run_launcher);
     Screen screen;
     screen.cells.assign(scripted.shown, scripted.shown + SCREEN_BYTES);
@@ -101,15 +111,24 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
     ASSERT_TRUE(use_test_entries()) << "tic could not build the test entries";
     EntryTraits traits;
     ASSERT_TRUE(read_traits(e.term, &traits)) << "no terminfo entry " << e.term;
+    // Both launchers in one package folder, whose scenarios the picker lists.
+    std::string dir = temporary_folder();
+    ASSERT_FALSE(dir.empty());
+    shell_output("touch " + dir + "/RIVER.SCE " + dir + "/siege.sce " + dir + "/ISLANDS.MAP");
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
     std::vector<Screen> screens;
     for (int count = 0; count <= KEY_COUNT; ++count) {
         screens.push_back(computed_screen(count));
         // Each arrow moves the bar: a screen a terminal already shows is
         // never waited for.
         if (count > 0) {
-            ASSERT_NE(screens[static_cast<size_t>(count)].cells, screens[static_cast<size_t>(count - 1)].cells);
+            EXPECT_NE(screens[static_cast<size_t>(count)].cells, screens[static_cast<size_t>(count - 1)].cells)
+                << "key " << count;
         }
     }
+    ASSERT_FALSE(HasFailure());
 
     int master = -1, terminal = -1;
     struct winsize size = {};
@@ -135,18 +154,19 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
         _exit(127);
     }
     close(terminal);
+    EXPECT_EQ(chdir(here), 0);
 
     ReferenceTerminal reference = {};
     reference_open(&reference, traits, e.rows, e.columns, e.utf8);
     for (int count = 0; count <= KEY_COUNT; ++count) {
         if (count > 0) {
-            std::string arrow = reference_arrow(&reference, DOWN_KEYS[count - 1]);
+            std::string arrow = reference_key(&reference, KEYS[count - 1].typed);
             ASSERT_EQ(write(master, arrow.data(), arrow.size()), static_cast<ssize_t>(arrow.size()));
         }
         std::string differences;
         if (!wait_for_screen(master, &reference, screens[static_cast<size_t>(count)], &differences)) {
-            ADD_FAILURE() << "after " << count << " arrows (down to QUIT, then up), the terminal never showed the "
-                          << "screen computed:\n" << differences;
+            ADD_FAILURE() << "after " << count << " keys (down to QUIT, up, PLAY SCENARIO), the "
+                          << "terminal never showed the screen computed:\n" << differences;
             break;
         }
     }
@@ -159,6 +179,7 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
     int status = 0;
     waitpid(child, &status, 0);
     close(master);
+    shell_output("rm -rf " + dir);
 }
 
 // Reads the bytes written to the pane (the file grows as tmux passes them
