@@ -452,7 +452,8 @@ static void take_token(ReferenceTerminal* terminal, const std::string& token)
         int rows = 0, columns = 0;
         if (token.compare(0, sizeof MARKER_START - 1, MARKER_START) == 0)
             ++terminal->markers;
-        else if (std::sscanf(token.c_str(), "\033]7727;size;%d;%d", &rows, &columns) == 2)
+        else if (token.compare(0, sizeof SIZE_MARKER_START - 1, SIZE_MARKER_START) == 0 &&
+                 std::sscanf(token.c_str() + sizeof SIZE_MARKER_START - 1, "%d;%d", &rows, &columns) == 2)
             reference_resize(terminal, rows, columns);
         else
             to_vterm(terminal, token);

@@ -82,7 +82,8 @@ TEST(ReferenceTerminal, ModelsWhatLibvtermCannotStandFor)
 }
 
 // A marker ends what one feed takes: the bytes after it wait for the next.
-TEST(ReferenceTerminal, StopsAtEachSyncMarker)
+// Another resizes the terminal where it stands in the bytes.
+TEST(ReferenceTerminal, StopsAtEachSyncMarkerAndResizesAtASizeMarker)
 {
     ReferenceTerminal terminal = {};
     reference_open(&terminal, traits(true, false), 25, 80, true);
@@ -93,6 +94,11 @@ TEST(ReferenceTerminal, StopsAtEachSyncMarker)
     EXPECT_EQ(reference_cell(terminal, 0, 1).character, U'B');
     EXPECT_FALSE(reference_feed(&terminal, "", 0));
     EXPECT_EQ(terminal.markers, 2);
+    std::string resized = size_marker(30, 100) + "\033[30;100HC";
+    reference_feed(&terminal, resized.data(), resized.size());
+    EXPECT_EQ(terminal.rows, 30);
+    EXPECT_EQ(terminal.columns, 100);
+    EXPECT_EQ(reference_cell(terminal, 29, 99).character, U'C');
     reference_close(&terminal);
 }
 
