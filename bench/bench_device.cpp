@@ -4,6 +4,9 @@
 #include <varn/console/console.h>
 #include <varn/console/device.h>
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+
 namespace varn {
 
 void device_open()

@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+
 namespace varn {
 
 RecordedScreens recorded;

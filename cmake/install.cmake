@@ -59,6 +59,11 @@ foreach(page ${VARN_PAGES})
 endforeach()
 install(FILES ${VARN_BUILT_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 
+# The examples, each a project that builds as is against the install: the
+# README's walk-through and a scenario selector.
+set(VARN_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/doc/libvarn-toolkit-dev/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${VARN_EXAMPLES_DIR} COMPONENT development)
+
 # make uninstall: removes what the last install put in place, as listed in
 # install_manifest.txt (an install into a staging DESTDIR lists its files
 # there, and uninstalls from there).

@@ -21,8 +21,22 @@ add_library(toolkit_shared SHARED ${VARN_TOOLKIT_OBJECTS})
 set_target_properties(toolkit_shared PROPERTIES OUTPUT_NAME varn-toolkit EXPORT_NAME toolkit_shared
                       VERSION ${VARN_TOOLKIT_SOVERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
                       SOVERSION ${VARN_TOOLKIT_SOVERSION})
-add_library(toolkit_static STATIC ${VARN_TOOLKIT_OBJECTS})
-set_target_properties(toolkit_static PROPERTIES OUTPUT_NAME varn-toolkit EXPORT_NAME toolkit_static)
+# Its own calls bind to its own functions, so that a program's function of
+# the same name (varn::wait_key of its own) never replaces the one
+# scroll_list calls. Functions only: the windows' records, which screens
+# write directly, stay one copy, the program's.
+target_link_options(toolkit_shared PRIVATE LINKER:-Bsymbolic-functions)
+# The static library holds the objects joined into one (a relocatable link),
+# so that a program that uses any of it links all of it: a function of the
+# program's own under one of the toolkit's names fails the link as a
+# multiple definition, whichever object of the toolkit held the name and
+# however the program is linked, instead of silently replacing it.
+set(VARN_TOOLKIT_JOINED ${CMAKE_BINARY_DIR}/varn-toolkit-joined.o)
+add_custom_command(OUTPUT ${VARN_TOOLKIT_JOINED}
+                   COMMAND ${CMAKE_LINKER} -r -o ${VARN_TOOLKIT_JOINED} ${VARN_TOOLKIT_OBJECTS}
+                   DEPENDS ${VARN_TOOLKIT_PARTS} ${VARN_TOOLKIT_OBJECTS} COMMAND_EXPAND_LISTS VERBATIM)
+add_library(toolkit_static STATIC ${VARN_TOOLKIT_JOINED})
+set_target_properties(toolkit_static PROPERTIES OUTPUT_NAME varn-toolkit EXPORT_NAME toolkit_static LINKER_LANGUAGE CXX)
 foreach(library toolkit_shared toolkit_static)
   target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${library} INTERFACE cxx_std_20)
@@ -40,11 +54,16 @@ target_link_libraries(scripted_archive INTERFACE $<INSTALL_INTERFACE:varn::toolk
 # device linked whole and the toolkit after it (varn::toolkit, shared or
 # static as the CMake package was asked for). varn::window_fixture is part
 # of varn::scripted; the name stays for the programs that link both.
+# Each also forces its device's marker (varn_tty_device), which pulls the
+# device's objects in even where the whole-archive flags of two devices were
+# merged into one: a second device is then a multiple definition, never
+# silently left out.
 foreach(device tty scripted)
   add_library(${device}_export INTERFACE)
   target_link_libraries(${device}_export INTERFACE
                         "$<INSTALL_INTERFACE:$<LINK_LIBRARY:WHOLE_ARCHIVE,varn::${device}_archive>>"
                         $<INSTALL_INTERFACE:varn::toolkit>)
+  target_link_options(${device}_export INTERFACE "$<INSTALL_INTERFACE:LINKER:--undefined=varn_${device}_device>")
   set_target_properties(${device}_export PROPERTIES EXPORT_NAME ${device})
 endforeach()
 add_library(window_fixture_export INTERFACE)

@@ -9,7 +9,10 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 set(VARN_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 # No Mono or Gecko installer at the prefix's making: nothing here needs them.
-set(VARN_WINE_ENVIRONMENT "WINEPREFIX=${VARN_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+# A UTF-8 locale whatever the caller's: Wine gives a Windows name to the file
+# system in the locale's character set, so in the C locale a name outside
+# ASCII (the picker's and the program look-up's cases) cannot be made.
+set(VARN_WINE_ENVIRONMENT "WINEPREFIX=${VARN_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=C.UTF-8")
 find_program(VARN_WINESERVER wineserver REQUIRED)
 add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
 # It answers 1 when the server has already ended by itself: not a failure.

@@ -1,6 +1,7 @@
 // The notice a console device shows instead of the screen when its window
-// is too small for it: what the window has and what is needed, wrapped at
-// blanks and centred. Shared by the devices, installed with none of them.
+// is too small for it: what the window has and what the running program
+// (program_name()) needs, wrapped at blanks and centred. Shared by the
+// devices, installed with none of them.
 #pragma once
 
 namespace varn {

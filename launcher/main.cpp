@@ -43,6 +43,7 @@ static int answer(const char* text)
 
 int main(int argc, char** argv)
 {
+    set_program_name(argv[0]);
     // The first of the two options wins; "--" ends the options.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)

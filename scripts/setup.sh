@@ -10,7 +10,7 @@ if [ "${1:-}" != build ]; then
   # GoogleTest, the terminal tests' tools (tmux, pgrep, setpriv, setsid), the
   # second compiler, the manual pages' linter, the Debian packages' tools
   # (dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, lintian).
-  packages+=(libgtest-dev tmux procps util-linux clang mandoc dpkg-dev lintian)
+  packages+=(libgtest-dev tmux procps util-linux clang mandoc man-db dpkg-dev lintian)
   # libvterm, the reference terminal the tests read the device's bytes into.
   packages+=(libvterm-dev)
   # The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to

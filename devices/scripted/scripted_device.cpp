@@ -12,16 +12,19 @@
 #include <sys/wait.h>
 #endif
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+extern "C" void varn_scripted_device() {}
+
 namespace varn {
 
 ScriptedDevice scripted;
 
 void script_reset()
 {
-    std::memset(&scripted, 0, sizeof scripted);
-    // A key an earlier test looked at and left is read away.
-    if (poll_key() != 0)
-        read_key();
+    // The console closed, with a key an earlier test looked at and left: the
+    // next test opens it afresh, with set_video_mode or its first key.
+    console_end();
     std::memset(&scripted, 0, sizeof scripted);
     std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
     cursor_position = {-1, -1};
@@ -125,6 +128,55 @@ bool device_wait_child()
     waitid(P_PID, static_cast<id_t>(scripted_child), &info, WEXITED | WSTOPPED | WNOWAIT);
 #endif
     return false;
+}
+
+// A key word as a script says it: its name among the controls' keys, a
+// printable character quoted, or its number.
+static std::string key_name(int word)
+{
+    static const struct {
+        int word;
+        const char* name;
+    } names[] = {
+        {KW_ENTER, "KW_ENTER"}, {KW_ESC, "KW_ESC"}, {KW_BACKSPACE, "KW_BACKSPACE"}, {KW_TAB, "KW_TAB"},
+        {13, "KEY_ENTER"}, {27, "KEY_ESC"}, {8, "KEY_BACKSPACE"}, {9, "KEY_TAB"},
+        {KW_UP, "KEY_UP"}, {KW_DOWN, "KEY_DOWN"}, {KW_LEFT, "KEY_LEFT"}, {KW_RIGHT, "KEY_RIGHT"},
+        {KW_HOME, "KEY_HOME"}, {KW_END, "KEY_END"}, {KW_PAGE_UP, "KEY_PAGE_UP"},
+        {KW_PAGE_DOWN, "KEY_PAGE_DOWN"}, {KW_INSERT, "KEY_INSERT"}, {KW_DELETE, "KEY_DELETE"},
+    };
+    for (const auto& n : names) {
+        if (n.word == word)
+            return n.name;
+    }
+    char text[16];
+    if (word > 0x20 && word < 0x7F)
+        std::snprintf(text, sizeof text, "'%c'", word);
+    else
+        std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(word));
+    return text;
+}
+
+ScriptRun script_run(bool waited)
+{
+    ScriptRun run{waited, 0, ""};
+    std::string keys;
+    for (int i = scripted.next; i < scripted.length; ++i) {
+        if (scripted.script[i] == SCRIPT_WAIT)
+            continue;
+        ++run.unread;
+        keys += (keys.empty() ? "" : ", ") + key_name(scripted.script[i]);
+    }
+    run.report = waited ? "the code waited for a key with the script used up"
+                        : "the code returned without waiting for a key";
+    run.report += run.unread == 0 ? ", no scripted key unread" : ", " + std::to_string(run.unread) +
+                                                                    " scripted keys unread: " + keys;
+    run.report += "; the screen:\n";
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        std::string text = row_text(row);
+        size_t end = text.find_last_not_of(' ');
+        run.report += "|" + text.substr(0, end == std::string::npos ? 0 : end + 1) + "\n";
+    }
+    return run;
 }
 
 unsigned char char_at(int column, int row)

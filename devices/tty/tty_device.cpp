@@ -24,6 +24,10 @@
 // console's names.
 #include <term.h>
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+extern "C" void varn_tty_device() {}
+
 namespace varn {
 
 TtyState tty;
@@ -146,7 +150,7 @@ static void build_restore_string()
 // the screen.
 [[noreturn]] static void refuse(const char* reason)
 {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
+    std::fprintf(stderr, "%s: %s\n", program_name(), reason);
     std::exit(1);
 }
 

@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// This device is the one linked (varn/console/device.h).
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
+extern "C" void varn_windows_console_device() {}
+
 namespace varn {
 
 WindowsConsole con;
@@ -39,23 +43,6 @@ static DWORD own_input_mode(DWORD found)
     DWORD mode = found & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
                                              ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
     return mode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
-}
-
-// The program's name as the system started it, for its one line of refusal.
-static const char* program_name()
-{
-    static char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    path[length < MAX_PATH ? length : MAX_PATH] = 0;
-    char* name = path;
-    for (char* c = path; *c != 0; ++c) {
-        if (*c == '\\' || *c == '/')
-            name = c + 1;
-    }
-    size_t size = std::strlen(name);
-    if (size > 4 && _stricmp(name + size - 4, ".exe") == 0)
-        name[size - 4] = 0;
-    return *name != 0 ? name : "varn";
 }
 
 // Ends the program before the console is taken, when it cannot run: one

@@ -55,7 +55,7 @@ static void fresh_console()
 
 // Runs the picker on file_window for "*.sce" with the keys given; true when
 // it is still waiting for a key once they are used up.
-static bool run_picker(const std::vector<int>& keys, int* result)
+static ScriptRun run_picker(const std::vector<int>& keys, int* result)
 {
     fresh_console();
     script_key_array(keys.data(), static_cast<int>(keys.size()));

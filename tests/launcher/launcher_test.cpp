@@ -196,7 +196,7 @@ void fresh_launcher()
 
 // Runs the menu loop on the script; true when it is still waiting for a key
 // once the script is used up, false when it returned (QUIT).
-bool run_menu(const std::vector<int>& script)
+ScriptRun run_menu(const std::vector<int>& script)
 {
     script_key_array(script.data(), static_cast<int>(script.size()));
     return run_until_wait(run_main_menu);
@@ -259,7 +259,7 @@ protected:
 
     // The menu on script in a case's subdirectory, the program starts
     // returning results in order; true when it waits for a key at the end.
-    bool run_case(const std::string& name, const std::vector<std::string>& files, const std::vector<int>& results,
+    ScriptRun run_case(const std::string& name, const std::vector<std::string>& files, const std::vector<int>& results,
                   const std::vector<int>& script)
     {
         enter_case(name, files);

@@ -5,10 +5,13 @@
 #   package_test.sh uninstall  BUILD PREFIX
 #   package_test.sh pkg-config PREFIX WORK CXX SOURCE
 #   package_test.sh find-package PREFIX WORK CXX GENERATOR PROJECT SOURCE VERSION
-#   package_test.sh readme     PREFIX WORK CXX GENERATOR README
+#   package_test.sh readme     README WORK SCORES
+#   package_test.sh examples   PREFIX WORK CXX GENERATOR
+#   package_test.sh links      PREFIX WORK CXX GENERATOR PROJECT SCREEN NAMESAKE
 #   package_test.sh demo       PREFIX WORK CXX GENERATOR DEMO_SOURCE
 #   package_test.sh debs       SOURCE WORK CXX GENERATOR VERSION LISTS SCREEN LINTIAN
 #   package_test.sh pages      PAGES_DIR HEADER...
+#   package_test.sh man-names  PREFIX WORK
 #   package_test.sh options    PROGRAM VERSION
 set -euo pipefail
 step="$1"
@@ -96,7 +99,9 @@ uninstall)
   cmake --build "$build" --target uninstall >/dev/null
   left=$(cd "$prefix" && find . -type f -o -type l | sort)
   [ "$left" = ./share/man/man1/other.1 ] || fail "left after uninstall: $left"
-  [ ! -e "$prefix/include/varn" ] || fail "include/varn left after uninstall"
+  for folder in include/varn share/doc/libvarn-toolkit-dev; do
+    [ ! -e "$prefix/$folder" ] || fail "$folder left after uninstall"
+  done
   rm -rf "$prefix"
   ;;
 
@@ -156,12 +161,79 @@ find-package)
   done
   ;;
 
+links)
+  # The links that must fail, and say why, in each way of linking: no
+  # device (an undefined reference naming the two), two devices (a multiple
+  # definition), a program's namesake of a toolkit function on the static
+  # toolkit (a multiple definition of it). On the shared toolkit the
+  # namesake program links, and scroll_list still waits through its own.
+  prefix="$1" work="$2" cxx="$3" generator="$4" project="$5" screen="$6" namesake="$7"
+  rm -rf "$work" && mkdir -p "$work"
+  export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  one_device='varn_link_one_console_device_varn_tty_or_varn_scripted'
+  # must_fail WHAT EXPECTED COMMAND...: the command fails, its output holding EXPECTED.
+  must_fail() {
+    local what="$1" expected="$2" out
+    shift 2
+    if out=$("$@" 2>&1); then fail "$what: links"; fi
+    grep -qF -- "$expected" <<<"$out" || fail "$what: fails without $expected: $out"
+  }
+  cflags=$(pkg-config --cflags varn-toolkit)
+  tty=$(pkg-config --libs varn-tty) scripted=$(pkg-config --libs varn-scripted) toolkit=$(pkg-config --libs varn-toolkit)
+  # The flags a plain command line gives for one device, as varn-device(3) says.
+  plain_tty="-L$prefix/lib -Wl,--undefined=varn_tty_device -Wl,--whole-archive -lvarn-tty -Wl,--no-whole-archive"
+  plain_scripted="-L$prefix/lib -Wl,--undefined=varn_scripted_device -Wl,--whole-archive -lvarn-scripted -Wl,--no-whole-archive"
+  for library in shared static; do
+    if [ "$library" = static ]; then before=-Wl,-Bstatic after=-Wl,-Bdynamic
+    else before="-Wl,-rpath,$prefix/lib" after=""; fi
+    # shellcheck disable=SC2086
+    {
+      must_fail "no device, $library" "undefined reference to \`$one_device'" \
+        "$cxx" -std=c++20 "$screen" -o "$work/none" $cflags $before $toolkit $after
+      for libs in "$(pkg-config --libs varn-tty varn-scripted)" "$(pkg-config --libs varn-scripted varn-tty)" \
+          "$tty $scripted" "$scripted $toolkit $tty" "$plain_tty $plain_scripted $toolkit -ltinfo" \
+          "$plain_scripted $plain_tty $toolkit -ltinfo"; do
+        must_fail "two devices, $library: $libs" "multiple definition of \`$one_device'" \
+          "$cxx" -std=c++20 "$screen" -o "$work/two" $cflags $before $libs $after
+      done
+      "$cxx" -std=c++20 "$screen" -DSCRIPTED -o "$work/plain" -I"$prefix/include" $before $plain_scripted \
+        -L"$prefix/lib" -lvarn-toolkit $after || fail "$library: the plain command line of one device does not link"
+      "$work/plain" >/dev/null || fail "$library: the plain command line's program failed"
+    }
+  done
+  # shellcheck disable=SC2086
+  "$cxx" -std=c++20 "$namesake" -o "$work/namesake" $cflags -Wl,-rpath,"$prefix/lib" $scripted ||
+    fail "the namesake program does not link on the shared toolkit"
+  out=$("$work/namesake") || fail "the namesake program failed"
+  [ "$out" = "key 13, entry 1, colour 1E" ] || fail "the namesake replaced the toolkit's wait_key: $out"
+  # shellcheck disable=SC2086
+  must_fail "namesake, static" "multiple definition of \`varn::wait_key()'" \
+    "$cxx" -std=c++20 "$namesake" -o "$work/namesake" $cflags -Wl,-Bstatic $scripted -Wl,-Bdynamic
+  # The same through find_package.
+  for static in OFF ON; do
+    build="$work/cmake-$static"
+    cmake -S "$project" -B "$build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DSCREEN_SOURCE="$screen" -DNAMESAKE_SOURCE="$namesake" -DVARN_TOOLKIT_STATIC=$static >/dev/null ||
+      fail "the link errors' project does not configure"
+    must_fail "find_package, no device, static $static" "undefined reference to \`$one_device'" \
+      cmake --build "$build" --target no_device
+    for target in tty_then_scripted scripted_then_tty; do
+      must_fail "find_package, $target, static $static" "multiple definition of \`$one_device'" \
+        cmake --build "$build" --target $target
+    done
+  done
+  must_fail "find_package, namesake, static" "multiple definition of \`varn::wait_key()'" \
+    cmake --build "$work/cmake-ON" --target namesake
+  cmake --build "$work/cmake-OFF" --target namesake >/dev/null || fail "find_package: the namesake does not link shared"
+  [ "$("$work/cmake-OFF/namesake")" = "key 13, entry 1, colour 1E" ] || fail "find_package: the namesake replaced wait_key"
+  ;;
+
 readme)
-  # The README's "Writing a screen" files, verbatim: each fenced block that
-  # starts with its file's name in a comment is written out, configured with
-  # find_package and built, and its scripted tests run; once on the shared
-  # library and once on the static one.
-  prefix="$1" work="$2" cxx="$3" generator="$4" readme="$5"
+  # The README's "Writing a screen" files are the walk-through example's, as
+  # they stand: each fenced block that starts with its file's name in a
+  # comment is written out and compared with examples/scores/ (built and
+  # tested by the examples step).
+  readme="$1" work="$2" scores="$3"
   rm -rf "$work" && mkdir -p "$work/source"
   awk -v dir="$work/source" '
     /^```/ && !inside { inside = 1; first = 1; file = ""; next }
@@ -169,16 +241,33 @@ readme)
     inside && first { first = 0; if (match($0, /^(#|\/\/) [A-Za-z_][A-Za-z_.]*$/)) { split($0, f, " "); file = dir "/" f[2] } }
     inside && file != "" { print > file }
   ' "$readme"
-  for file in CMakeLists.txt main.cpp scores.h scores.cpp scores_test.cpp; do
-    [ -f "$work/source/$file" ] || fail "the README has no $file"
-  done
+  diff -ru "$scores" "$work/source" >&2 || fail "the README's files differ from examples/scores"
+  ;;
+
+examples)
+  # The examples as installed, each a project of its own, built as they
+  # stand with find_package and their scripted tests run; once on the shared
+  # library and once on the static one.
+  prefix="$1" work="$2" cxx="$3" generator="$4"
+  examples="$prefix/share/doc/libvarn-toolkit-dev/examples"
+  [ -f "$examples/CMakeLists.txt" ] || fail "the examples are not installed"
+  rm -rf "$work" && mkdir -p "$work"
   for static in OFF ON; do
-    cmake -S "$work/source" -B "$work/build-$static" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
+    cmake -S "$examples" -B "$work/build-$static" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_CXX_COMPILER="$cxx" -DVARN_TOOLKIT_STATIC=$static "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" >/dev/null ||
-      fail "the README's CMakeLists.txt does not configure"
-    cmake --build "$work/build-$static" >/dev/null || fail "the README's screen does not build"
-    ctest --test-dir "$work/build-$static" --output-on-failure >/dev/null || fail "the README's screen's tests fail"
+      fail "the examples do not configure"
+    cmake --build "$work/build-$static" >/dev/null || fail "the examples do not build"
+    [ "$(ctest --test-dir "$work/build-$static" -N | sed -n 's/^Total Tests: //p')" -ge 6 ] || fail "the examples' tests are missing"
+    ctest --test-dir "$work/build-$static" --output-on-failure >&2 || fail "the examples' tests fail"
+    for program in scores/scores.exe selector/selector.exe; do
+      [ -x "$work/build-$static/$program" ] || fail "$program was not built"
+    done
   done
+  # One alone, as a developer copies it out.
+  cp -R "$examples/selector" "$work/selector"
+  cmake -S "$work/selector" -B "$work/selector/build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" >/dev/null && cmake --build "$work/selector/build" >/dev/null ||
+    fail "the selector does not build on its own"
   ;;
 
 demo)
@@ -248,6 +337,37 @@ pages)
     name="<varn/${header##*/varn/}>"
     grep -lF -- "$name" "$pages"/*.3 >/dev/null || fail "no reference page names $name"
   done
+  ;;
+
+man-names)
+  # man 3 finds a page for every public name: each function, template,
+  # record and global a header under <prefix>/include/varn declares (the
+  # functions also as the libraries define them), once man-db has indexed
+  # the pages' NAME lines as an install's trigger does.
+  prefix="$1" work="$2"
+  rm -rf "$work" && mkdir -p "$work"
+  cp -R "$prefix/share/man" "$work/man"
+  mandb -q -c "$work/man" || fail "mandb cannot index the pages"
+  headers=$(find "$prefix/include/varn" -name '*.h')
+  # shellcheck disable=SC2086
+  {
+    grep -ohE '^[A-Za-z_][A-Za-z_0-9:<>, *&]*[ *&]\*?[a-z_][A-Za-z_0-9]*\(' $headers |
+      grep -vE '^(return|if|for|while) ' | sed -E 's/.*[ *&]\*?([a-z_][A-Za-z_0-9]*)\($/\1/'
+    grep -ohE '^struct [A-Za-z_][A-Za-z_0-9]*' $headers | sed 's/^struct //'
+    grep -ohE '^extern [^;(]*[ *][A-Za-z_][A-Za-z_0-9]*(\[[^]]*\])*;' $headers |
+      sed -E 's/^extern .*[ *]([A-Za-z_][A-Za-z_0-9]*)(\[[^]]*\])*;/\1/'
+    nm -C --defined-only "$prefix"/lib/libvarn-*.a | sed -nE 's/^[0-9a-f]+ T varn::([A-Za-z_0-9]+)\(.*/\1/p' |
+      while read -r name; do grep -qE "(^|[ *&])$name\(" $headers && echo "$name"; done
+  } | sort -u >"$work/names"
+  [ "$(wc -l <"$work/names")" -ge 100 ] || fail "only $(wc -l <"$work/names") public names found"
+  missing=""
+  while read -r name; do
+    man -M "$work/man" -w 3 "$name" >/dev/null 2>&1 || missing="$missing $name"
+  done <"$work/names"
+  [ -z "$missing" ] || fail "man 3 finds no page for:$missing"
+  # The page found is the one of the name's header: scroll_list's is the list's.
+  [ "$(man -M "$work/man" -w 3 scroll_list)" = "$work/man/man3/varn-list.3" ] || fail "man 3 scroll_list"
+  [ "$(man -M "$work/man" -w 3 TextWindow)" = "$work/man/man3/varn-window.3" ] || fail "man 3 TextWindow"
   ;;
 
 options)

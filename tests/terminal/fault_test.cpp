@@ -191,7 +191,7 @@ TEST_F(FaultSession, EveryScreenIsWholeAfterShrinkingAndGrowing)
         ASSERT_TRUE(tmux_wait_for(&session, c.shows)) << c.name;
         std::string whole = settled_screen();
         tmux_resize(&session, 40, 10);
-        EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window")) << c.name << "\n" << tmux_capture(&session);
+        EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the")) << c.name << "\n" << tmux_capture(&session);
         tmux_resize(&session, 80, 25);
         EXPECT_TRUE(wait_screen(whole)) << c.name << "\n" << tmux_capture(&session);
         // And it still answers to keys.
@@ -215,7 +215,7 @@ TEST_F(FaultSession, ResizedWhileAChildRuns)
             tmux_resize(&session, 80, 25);
         tmux_send_keys(&session, "x");
         if (end_small) {
-            EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window")) << tmux_capture(&session);
+            EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the")) << tmux_capture(&session);
             tmux_resize(&session, 80, 25);
         }
         EXPECT_TRUE(wait_screen(title_screen)) << "end small " << end_small << "\n" << tmux_capture(&session);

@@ -422,7 +422,7 @@ TEST_F(JobSession, ABlockedSignalMaskFromTheParentIsCleared)
           std::to_string(SIGINT) + " " + std::to_string(SIGTERM) + " " + std::to_string(SIGWINCH) + " " +
           std::to_string(SIGTSTP) + " ");
     tmux_resize(&session, 40, 10);
-    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window")) << tmux_capture(&session);
+    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the")) << tmux_capture(&session);
     tmux_resize(&session, 80, 25);
     EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
     tmux_send_keys(&session, "C-c");

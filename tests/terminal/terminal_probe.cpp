@@ -15,6 +15,9 @@
 //   terminal_probe cursor   places the cursor at (5, 7), then each Right key
 //                           9 columns on and each Down key 3 rows down,
 //                           shown as CURSOR column,row (no key words shown)
+//   terminal_probe unopened a screen that forgot set_video_mode(3): draws
+//                           UNOPENED, then goes on as keys (its first key
+//                           takes the terminal)
 // All end on F10 with the display restored, as the launcher does on QUIT.
 #include <varn/console/console.h>
 #include <varn/window/keys.h>
@@ -128,7 +131,8 @@ static void follow_cursor()
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
-    set_video_mode(3);
+    if (std::strcmp(mode, "unopened") != 0)
+        set_video_mode(3);
     hide_cursor();
     if (std::strcmp(mode, "animate") == 0) {
         animate();
@@ -137,6 +141,8 @@ int main(int argc, char** argv)
     } else {
         if (std::strcmp(mode, "keys") == 0)
             print_text_at(&full_screen, "KEYS", 0, 0);
+        else if (std::strcmp(mode, "unopened") == 0)
+            print_text_at(&full_screen, "UNOPENED", 0, 0);
         else if (std::strcmp(mode, "poll") == 0)
             poll_while_computing();
         else if (std::strcmp(mode, "flush") == 0)

@@ -248,6 +248,28 @@ TEST_F(ProbeSession, EveryWayOutRestoresTheTerminal)
     }
 }
 
+// A screen that never called set_video_mode(3) has the terminal taken at
+// its first key: it shows what it drew, reads its keys in raw mode (no echo
+// of Esc as ^[) and gives the terminal back at its end as any other.
+TEST_F(ProbeSession, AScreenThatForgotTheVideoModeStillTakesTheTerminal)
+{
+    std::string dir = temporary_folder();
+    std::string script = "stty -g > before; " PROBE " unopened; echo EXIT $?; stty -g > after; sleep 60";
+    ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "UNOPENED")) << tmux_capture(&session);
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "1");
+    tmux_send_bytes(&session, "\x1b[A" "a");
+    EXPECT_TRUE(tmux_wait_for(&session, "4800  1E61", 3000)) << tmux_capture(&session);
+    EXPECT_EQ(tmux_capture(&session).find("^["), std::string::npos) << tmux_capture(&session);
+    tmux_send_bytes(&session, "\x1b[21~");
+    EXPECT_TRUE(tmux_wait_for(&session, "EXIT 0", 3000)) << tmux_capture(&session);
+    pause_ms(100);
+    EXPECT_EQ(read_file(dir + "/before"), read_file(dir + "/after"));
+    EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "0");
+    tmux_stop(&session);
+    shell_output("rm -rf " + dir);
+}
+
 TEST_F(ProbeSession, ResizeShowsNoticeWhenSmallAndCentresWhenLarge)
 {
     ASSERT_TRUE(tmux_start(&session, 100, 31, "exec " PROBE " keys"));
@@ -258,13 +280,16 @@ TEST_F(ProbeSession, ResizeShowsNoticeWhenSmallAndCentresWhenLarge)
     EXPECT_EQ(rows[3][10].glyph + rows[3][11].glyph + rows[3][12].glyph + rows[3][13].glyph, "KEYS");
 
     tmux_resize(&session, 40, 10);
-    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window"));
+    EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the"));
     EXPECT_EQ(tmux_capture(&session).find("KEYS"), std::string::npos);
+    // It names the running program, which gave the console no name: the one
+    // it was started under.
+    EXPECT_NE(tmux_capture(&session).find("40 × 10; terminal_probe"), std::string::npos) << tmux_capture(&session);
     tmux_send_bytes(&session, "a");  // typed while small: thrown away, nothing acts unseen
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     tmux_resize(&session, 80, 25);
-    EXPECT_TRUE(tmux_wait_gone(&session, "Enlarge the window"));
+    EXPECT_TRUE(tmux_wait_gone(&session, "Enlarge the"));
     tmux_send_bytes(&session, "b");  // the next key acts
     EXPECT_TRUE(tmux_wait_for(&session, "3062"));
     EXPECT_EQ(tmux_capture(&session).find("1E61"), std::string::npos) << tmux_capture(&session);

@@ -298,7 +298,7 @@ TEST_F(LauncherSession, TooSmallNoticeShowsAtOnceAndTheScreenComesBack)
         std::string command = std::string(c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER;
         ASSERT_TRUE(tmux_start(&session, c.columns, c.rows, command, dir));
         std::string size = std::to_string(c.columns) + " " + c.times + " " + std::to_string(c.rows);
-        std::string want = "This terminal is " + size + "; VARN needs at least 80 " + c.times +
+        std::string want = "This terminal is " + size + "; varn-launcher needs at least 80 " + c.times +
                            " 25. Enlarge the window.";
         // Shown at once, with no key and no resize.
         EXPECT_TRUE(poll_until([&] { return joined(text_rows(tmux_capture(&session))) == want; }, 5000))
@@ -374,12 +374,12 @@ TEST_F(LauncherSession, EveryResizeClearsTheWholeTerminal)
     tmux_resize(&session, 60, 20);
     EXPECT_TRUE(tmux_wait_for(&session, "Enlarge the window."));
     EXPECT_EQ(joined(text_rows(tmux_capture(&session))),
-              "This terminal is 60 × 20; VARN needs at least 80 × 25. Enlarge the window.");
+              "This terminal is 60 × 20; varn-launcher needs at least 80 × 25. Enlarge the window.");
     tmux_resize(&session, 30, 8);
     EXPECT_TRUE(poll_until(
         [&] {
             return joined(text_rows(tmux_capture(&session))) ==
-                   "This terminal is 30 × 8; VARN needs at least 80 × 25. Enlarge the window.";
+                   "This terminal is 30 × 8; varn-launcher needs at least 80 × 25. Enlarge the window.";
         },
         5000))
         << tmux_capture(&session);

@@ -142,11 +142,13 @@ bool tmux_start(TmuxSession* session, int columns, int rows, const std::string& 
     static std::atomic<int> sequence{0};
     session->socket = "launcher-test-" + std::to_string(getpid()) + "-" + std::to_string(sequence++);
     // One client call: the server keeps the pane after its program ends, so
-    // that tests can read what was left on the screen.
+    // that tests can read what was left on the screen. The pane's locale is
+    // UTF-8 whatever the caller's (an empty LC_ALL or LC_CTYPE counts as
+    // unset); a test about the locale sets its own in the command.
     std::string program = "TERM=" + term + " exec sh -c " + quote(command);
     shell_output("tmux -L " + session->socket + " -f /dev/null start-server \\; set -g remain-on-exit on" +
                  " \\; set -g escape-time 0 \\; new-session -d -x " + std::to_string(columns) + " -y " +
-                 std::to_string(rows) + " -c " + quote(dir) + " -e LANG=C.UTF-8 " + quote(program) +
+                 std::to_string(rows) + " -c " + quote(dir) + " -e LANG=C.UTF-8 -e LC_ALL= -e LC_CTYPE= " + quote(program) +
                  " >/dev/null 2>&1");
     session->leader = tmux_format(session, "#{pane_pid}");
     start_watcher(session);

@@ -156,7 +156,7 @@ TEST_F(WindowsConsole, NoticeInTooSmallAConsole)
 {
     make_windows_package();
     ASSERT_TRUE(tmux_start(&session, 70, 20, windows_command(), dir));
-    ASSERT_TRUE(tmux_wait_for(&session, "VARN needs at least 80", 60000)) << tmux_capture(&session);
+    ASSERT_TRUE(tmux_wait_for(&session, "varn-launcher needs at least 80", 60000)) << tmux_capture(&session);
     EXPECT_EQ(tmux_capture(&session).find("BEGIN NEW GAME"), std::string::npos);
     tmux_send_keys(&session, "C-c");
     expect_console_given_back("130");

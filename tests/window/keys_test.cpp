@@ -104,6 +104,105 @@ TEST(Console, VideoModeThreeBlanksInGreyAndOpensTheDeviceOnce)
     EXPECT_FALSE(scripted.open);
 }
 
+// A program that forgot set_video_mode(3): its first key or hand-over of
+// the terminal takes the terminal, once, and leaves the screen as drawn.
+TEST(Console, EveryCallThatNeedsTheTerminalTakesItFirst)
+{
+    struct Case {
+        const char* call;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"poll_key", [] { EXPECT_EQ(poll_key(), KW_ENTER); }},
+        {"read_key", [] { EXPECT_EQ(read_key(), KW_ENTER); }},
+        {"drop_partial_key", [] { drop_partial_key(); }},
+        {"console_release", [] { console_release(); }},
+        {"console_reclaim", [] { console_reclaim(); }},
+    };
+    for (const Case& c : cases) {
+        reset();
+        EXPECT_FALSE(scripted.open) << c.call;
+        script_keys({KW_ENTER});
+        print_text(&full_screen, "DRAWN");
+        c.run();
+        EXPECT_TRUE(scripted.open) << c.call;
+        EXPECT_EQ(scripted.opens, 1) << c.call;
+        EXPECT_EQ(row_text(0, 0, 5), "DRAWN") << c.call;
+        console_end();
+        EXPECT_EQ(scripted.closes, 1) << c.call;
+    }
+}
+
+// A key looked at and left when the console ends is not read after it.
+TEST(Console, AKeyLookedAtGoesWithTheEnd)
+{
+    reset();
+    script_keys({KW_ENTER, KW_ESC});
+    EXPECT_EQ(poll_key(), KW_ENTER);
+    console_end();
+    EXPECT_EQ(read_key(), KW_ESC);
+}
+
+// The program's name: as the system started it until the program gives
+// its argv[0], then that, without its folder (nor ".exe" on Windows).
+TEST(Console, ProgramName)
+{
+    EXPECT_STREQ(program_name(), "window_tests");
+    struct Case {
+        const char* argv0;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/usr/games/varn-launcher", "varn-launcher"},
+        {"./select.exe.d/mapgen", "mapgen"},
+        {"scores", "scores"},
+#ifdef _WIN32
+        {"C:\\GAMES\\VARN\\SELECT.EXE", "SELECT"},
+        {"D:varn.exe", "varn"},
+#else
+        {"dir\\name.exe", "dir\\name.exe"},
+#endif
+    };
+    for (const Case& c : cases) {
+        set_program_name(c.argv0);
+        EXPECT_STREQ(program_name(), c.name) << c.argv0;
+    }
+}
+
+// A run that ends otherwise than a test expected says how it ended, which
+// scripted keys went unread, by name, and the screen, in the assertion's
+// own failure message.
+TEST(Console, ARunReportsItsUnreadKeysAndTheScreen)
+{
+    struct Case {
+        std::vector<int> script;
+        int reads;
+        bool waited;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{KEY_DOWN, SCRIPT_WAIT, 'A', KW_F1, 0x1E61}, 1, false,
+         "the code returned without waiting for a key, 3 scripted keys unread: 'A', 0x3B00, 0x1E61; the screen:\n"
+         "|SHOWN\n"},
+        {{KEY_ENTER, KEY_ESC}, 3, true, "the code waited for a key with the script used up, no scripted key unread"},
+    };
+    for (const Case& c : cases) {
+        reset();
+        script_key_array(c.script.data(), static_cast<int>(c.script.size()));
+        print_text(&full_screen, "SHOWN");
+        ScriptRun run = run_until_wait([&] {
+            for (int i = 0; i < c.reads; ++i)
+                wait_key();
+        });
+        EXPECT_EQ(run.waited, c.waited) << c.report;
+        EXPECT_EQ(run.report.rfind(c.report, 0), 0u) << run.report;
+        EXPECT_NE(run.report.find("\n|SHOWN\n|\n"), std::string::npos) << run.report;
+        ::testing::AssertionResult result = run;
+        EXPECT_EQ(static_cast<bool>(result), c.waited);
+        EXPECT_EQ(result.message(), run.report);
+    }
+}
+
 TEST(Console, CursorShapes)
 {
     hide_cursor();

@@ -10,14 +10,23 @@ static struct {
     int next_word;  // the key poll_key saw, taken from the device, not yet read; 0 for none
 } bios;
 
+// Takes the terminal on the first call that needs it: set_video_mode(3) as
+// a program starts, or the first key or hand-over of one that forgot it, so
+// that such a program still reads its keys (its screen not blanked first).
+static void open_console()
+{
+    if (!bios.open) {
+        varn_link_one_console_device_varn_tty_or_varn_scripted();
+        device_open();
+        bios.open = true;
+    }
+}
+
 void set_video_mode(int mode)
 {
     if (mode != 3)
         return;
-    if (!bios.open) {
-        device_open();
-        bios.open = true;
-    }
+    open_console();
     for (int i = 0; i < SCREEN_BYTES; i += 2) {
         ScreenBuffer[i] = ' ';
         ScreenBuffer[i + 1] = 0x07;
@@ -43,6 +52,7 @@ void set_cursor_position(int column, int row)
 
 int poll_key()
 {
+    open_console();
     if (bios.next_word == 0) {
         device_present();
         bios.next_word = device_key(false);
@@ -52,6 +62,7 @@ int poll_key()
 
 int read_key()
 {
+    open_console();
     if (bios.next_word == 0) {
         device_present();
         bios.next_word = device_key(true);
@@ -63,6 +74,7 @@ int read_key()
 
 void drop_partial_key()
 {
+    open_console();
     device_drop_partial_key();
 }
 
@@ -73,10 +85,13 @@ void console_end()
         device_close();
         bios.open = false;
     }
+    // A key looked at and not read goes with the terminal.
+    bios.next_word = 0;
 }
 
 void console_release()
 {
+    open_console();
     // A key looked at and not read was typed before the child started: it
     // cannot be given back, and must not act after the child.
     bios.next_word = 0;
@@ -86,6 +101,7 @@ void console_release()
 
 void console_reclaim()
 {
+    open_console();
     device_reclaim();
 }
 

@@ -41,7 +41,9 @@ constexpr int KW_F1 = 0x3B00;  // F1 ... F10 are 0x3B00 ... 0x4400
 constexpr int KW_F10 = 0x4400;
 
 // Mode 3 (80 x 25 colour text) fills the screen with blanks in 0x07; the
-// first call also takes the terminal. Other modes are ignored.
+// first call also takes the terminal. Other modes are ignored. A program
+// that reads a key (or hands the terminal over) before it ever calls this
+// has the terminal taken then, its screen shown as drawn, not blanked.
 void set_video_mode(int mode);
 
 // Cursor shape as scan lines: hide_cursor sets 0x1F..0x1F (outside the cell,
@@ -86,6 +88,13 @@ int read_key();
 // delay), so that discarding the waiting keys discards one pressed just
 // before too, and it cannot act later. Never waits.
 void drop_partial_key();
+
+// The running program's name, without its folder (nor ".exe" on Windows),
+// as the too-small notice and the one line of a refusal name it: argv[0] as
+// the program gave it to set_program_name, else as the system started it.
+// Never empty.
+void set_program_name(const char* argv0);
+const char* program_name();
 
 // Ends the program's use of the terminal and gives it back as it was found.
 void console_end();

@@ -4,6 +4,20 @@
 // program, a scripted one (testing/scripted_device.cpp) for the tests.
 #pragma once
 
+// Exactly one device is linked: each defines this function, and the console
+// calls it when it opens the device, so a program linked with none fails to
+// link with an undefined reference naming the two to choose from, and one
+// linked with two with a multiple definition of it.
+extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted();
+
+// Each device's own name for the linker: its pkg-config and CMake entries
+// force it (-Wl,--undefined=varn_tty_device), so that the device's objects
+// come into the program whatever the order of the link and whether or not
+// another device's flags were merged with its own.
+extern "C" void varn_tty_device();
+extern "C" void varn_scripted_device();
+extern "C" void varn_windows_console_device();
+
 namespace varn {
 
 // Takes the terminal (modes, screen, signals). Called once, on the first

@@ -52,17 +52,40 @@ void script_reset();
 void script_keys(std::initializer_list<int> words);
 void script_key_array(const int* words, int count);
 
-// Runs the program's code until it waits with the script used up; true
-// when it did (the usual end of a test), false when the code returned.
+// How a run of the program's code ended: it waited for a key with the
+// script used up (true, the usual end of a test), or it returned (false).
+// The report says which, the scripted keys left unread, and the screen as
+// the code left it; a GoogleTest assertion on the run
+// (ASSERT_TRUE(run_until_wait(...))) shows it when it fails.
+struct ScriptRun {
+    bool waited;         // the code waited with the script used up
+    int unread;          // scripted keys it left unread (pauses not counted)
+    std::string report;  // how it ended, those keys by name, and the screen
+
+    operator bool() const { return waited; }
+    // An assertion's result (GoogleTest's AssertionResult) carrying the report.
+    template <typename Result, typename = decltype(std::declval<Result&>() << std::string())>
+    operator Result() const
+    {
+        Result result(waited);
+        result << report;
+        return result;
+    }
+};
+
+// The run's record as it ends now: waited or not, and the script's state.
+ScriptRun script_run(bool waited);
+
+// Runs the program's code until it waits with the script used up.
 template <typename Code>
-bool run_until_wait(Code code)
+ScriptRun run_until_wait(Code code)
 {
     try {
         code();
     } catch (const ScriptEnd&) {
-        return true;
+        return script_run(true);
     }
-    return false;
+    return script_run(false);
 }
 
 // Reading a screen back (ScreenBuffer, or cells laid out as it is): the
