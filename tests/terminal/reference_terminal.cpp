@@ -533,6 +533,14 @@ ShownCell reference_cell(const ReferenceTerminal& terminal, int row, int column)
     return shown;
 }
 
+std::string reference_row_text(const ReferenceTerminal& terminal, int row)
+{
+    std::string text;
+    for (int column = 0; column < terminal.columns; ++column)
+        text += utf8_of(reference_cell(terminal, row, column).character);
+    return text;
+}
+
 static std::string describe(const ShownCell& cell)
 {
     auto colour = [](int number) {

@@ -120,6 +120,8 @@ enum class TypedKey { down, up, enter, escape };
 std::string reference_key(ReferenceTerminal* terminal, TypedKey key);
 ShownCell reference_cell(const ReferenceTerminal& terminal, int row, int column);
 void reference_cursor(const ReferenceTerminal& terminal, int* row, int* column);
+// A row's characters as UTF-8.
+std::string reference_row_text(const ReferenceTerminal& terminal, int row);
 
 // The screen that was meant: the cells (ScreenBuffer's layout) and the
 // cursor (screen row and column, whether it is to show) centred in the

@@ -2,8 +2,9 @@
 // (character, colours, attributes, margins included) and the cursor of the
 // real launcher on a pseudo-terminal, read on the reference terminal,
 // against the cells the same menu computes on the scripted console, for the
-// title screen with the bar walked down to QUIT and back and PLAY
-// SCENARIO's picker, on every terminal of the table. Then in tmux under xterm-256color, as most players have it:
+// title screen with the bar walked down to QUIT and back, after a game has
+// had the terminal, and PLAY SCENARIO's picker, on every terminal of the
+// table. Then in tmux under xterm-256color, as most players have it:
 // the bytes the pane is written, read on the reference terminal, after a
 // game has had the terminal.
 #include "tests/terminal/reference_terminal.h"
@@ -36,49 +37,113 @@ using namespace varn;
 
 namespace {
 
-// The keys typed: the bar down to QUIT and back up to the first entry,
-// then PLAY SCENARIO's picker.
-struct Key {
-    TypedKey typed;  // on the terminal
-    int word;        // on the scripted console
-};
-const Key KEYS[] = {
-    {TypedKey::down, KEY_DOWN}, {TypedKey::down, KEY_DOWN},   {TypedKey::down, KEY_DOWN},
-    {TypedKey::down, KEY_DOWN}, {TypedKey::up, KEY_UP},       {TypedKey::up, KEY_UP},
-    {TypedKey::up, KEY_UP},     {TypedKey::up, KEY_UP},       {TypedKey::down, KEY_DOWN},
-    {TypedKey::enter, KEY_ENTER},
-};
-constexpr int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
-
 struct Screen {
     std::vector<unsigned char> cells;
     int cursor_row, cursor_column;
     bool cursor_wanted;
 };
 
-// The screen the launcher presents after the first count keys, on the
-// scripted console.
-Screen computed_screen(int count)
+// The screen the launcher presents after the keys (words of the scripted
+// console), on the scripted console: in a process of its own, so that what
+// the toolkit keeps from one run (its windows' colours) cannot reach the
+// next.
+Screen computed_screen(const std::vector<int>& keys)
 {
-    script_reset();
-    for (int i = 0; i < count; ++i)
-        script_keys({SCRIPT_WAIT, KEYS[i].word});
-    run_until_wait(run_launcher);
+    struct Shown {
+        unsigned char cells[SCREEN_BYTES];
+        int cursor_row, cursor_column;
+        bool cursor_wanted;
+    } shown = {};
+    int results[2];
+    if (pipe(results) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(results[0]);
+        script_reset();
+        for (int key : keys)
+            script_keys({SCRIPT_WAIT, key});
+        run_until_wait(run_launcher);
+        std::memcpy(shown.cells, scripted.shown, SCREEN_BYTES);
+        shown.cursor_row = scripted.cursor.row;
+        shown.cursor_column = scripted.cursor.column;
+        shown.cursor_wanted = cursor_shape.start <= cursor_shape.end && cursor_shape.start < 16;
+        _exit(write(results[1], &shown, sizeof shown) == static_cast<ssize_t>(sizeof shown) ? 0 : 1);
+    }
+    close(results[1]);
+    size_t got = 0;
+    while (child > 0 && got < sizeof shown) {
+        ssize_t part = read(results[0], reinterpret_cast<char*>(&shown) + got, sizeof shown - got);
+        if (part <= 0 && !(part < 0 && errno == EINTR))
+            break;
+        if (part > 0)
+            got += static_cast<size_t>(part);
+    }
+    close(results[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
     Screen screen;
-    screen.cells.assign(scripted.shown, scripted.shown + SCREEN_BYTES);
-    screen.cursor_row = scripted.cursor.row;
-    screen.cursor_column = scripted.cursor.column;
-    screen.cursor_wanted = cursor_shape.start <= cursor_shape.end && cursor_shape.start < 16;
+    if (got == sizeof shown)
+        screen.cells.assign(shown.cells, shown.cells + SCREEN_BYTES);
+    screen.cursor_row = shown.cursor_row;
+    screen.cursor_column = shown.cursor_column;
+    screen.cursor_wanted = shown.cursor_wanted;
     return screen;
 }
 
-// Reads the launcher's output until the terminal shows the screen; false
-// (with what differs last) when it never does.
-bool wait_for_screen(int master, ReferenceTerminal* terminal, const Screen& screen, std::string* differences)
+// One step of the player's: what is typed, and what the terminal must then
+// show: the screen computed from a fresh start with the keys given, or
+// (a game's screen, which the scripted console cannot compute) a text.
+struct Step {
+    const char* what;
+    std::vector<TypedKey> typed;
+    const char* typed_text;      // typed after the keys, when not null
+    std::vector<int> computed;   // the screen is the one these keys give
+    const char* text;            // else the terminal shows this text
+};
+
+const std::vector<Step> STEPS = {
+    {"the title screen", {}, nullptr, {}, nullptr},
+    // The bar down to QUIT and back, each move its own screen.
+    {"Down", {TypedKey::down}, nullptr, {KEY_DOWN}, nullptr},
+    {"Down", {TypedKey::down}, nullptr, {KEY_DOWN, KEY_DOWN}, nullptr},
+    {"Down", {TypedKey::down}, nullptr, {KEY_DOWN, KEY_DOWN, KEY_DOWN}, nullptr},
+    {"Down to QUIT", {TypedKey::down}, nullptr, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN}, nullptr},
+    {"Up", {TypedKey::up}, nullptr, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP}, nullptr},
+    {"Up", {TypedKey::up}, nullptr, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_UP}, nullptr},
+    {"Up", {TypedKey::up}, nullptr, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_UP, KEY_UP}, nullptr},
+    {"Up to the first entry", {TypedKey::up}, nullptr, {}, nullptr},
+    // A game (CONTINUE SAVED GAME starts it at once), then the menu again.
+    {"CONTINUE SAVED GAME", {TypedKey::down, TypedKey::down, TypedKey::enter}, nullptr, {}, "Press any key to return"},
+    {"back from the game", {}, " ", {}, nullptr},
+    // PLAY SCENARIO's picker.
+    {"PLAY SCENARIO", {TypedKey::down, TypedKey::enter}, nullptr, {KEY_DOWN, KEY_ENTER}, nullptr},
+};
+
+// Whether a row of the terminal shows the text.
+bool terminal_shows(const ReferenceTerminal& terminal, const char* text)
 {
-    MeantScreen meant = {screen.cells.data(), screen.cursor_row, screen.cursor_column, screen.cursor_wanted};
+    for (int row = 0; row < terminal.rows; ++row) {
+        if (reference_row_text(terminal, row).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Reads the launcher's output until the terminal shows the screen (or,
+// where screen is null, the text); false (with what differs last) when it
+// never does.
+bool wait_for_screen(int master, ReferenceTerminal* terminal, const Screen* screen, const char* text,
+                     std::string* differences)
+{
     for (;;) {
-        *differences = compare_screen(*terminal, meant) + terminal->faults;
+        if (screen != nullptr) {
+            MeantScreen meant = {screen->cells.data(), screen->cursor_row, screen->cursor_column,
+                                 screen->cursor_wanted};
+            *differences = compare_screen(*terminal, meant) + terminal->faults;
+        } else {
+            *differences = terminal_shows(*terminal, text) ? "" : std::string("no row shows \"") + text + "\"\n";
+        }
         if (differences->empty())
             return true;
         struct pollfd ready = {master, POLLIN, 0};
@@ -114,18 +179,19 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
     // Both launchers in one package folder, whose scenarios the picker lists.
     std::string dir = temporary_folder();
     ASSERT_FALSE(dir.empty());
-    shell_output("touch " + dir + "/RIVER.SCE " + dir + "/siege.sce " + dir + "/ISLANDS.MAP");
+    shell_output("touch " + dir + "/RIVER.SCE " + dir + "/siege.sce " + dir + "/ISLANDS.MAP " + dir + "/oldgame.gme");
+    shell_output(std::string("cp ") + STAND_IN + " " + dir + "/varn.exe");
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     std::vector<Screen> screens;
-    for (int count = 0; count <= KEY_COUNT; ++count) {
-        screens.push_back(computed_screen(count));
-        // Each arrow moves the bar: a screen a terminal already shows is
+    for (size_t step = 0; step < STEPS.size(); ++step) {
+        screens.push_back(computed_screen(STEPS[step].computed));
+        ASSERT_EQ(screens[step].cells.size(), static_cast<size_t>(SCREEN_BYTES)) << "no screen computed";
+        // Each step changes the screen: one a terminal already shows is
         // never waited for.
-        if (count > 0) {
-            EXPECT_NE(screens[static_cast<size_t>(count)].cells, screens[static_cast<size_t>(count - 1)].cells)
-                << "key " << count;
+        if (step > 0 && STEPS[step].text == nullptr && STEPS[step - 1].text == nullptr) {
+            EXPECT_NE(screens[step].cells, screens[step - 1].cells) << STEPS[step].what;
         }
     }
     ASSERT_FALSE(HasFailure());
@@ -158,15 +224,19 @@ TEST_P(LauncherScreens, ShowEveryCellAsComputed)
 
     ReferenceTerminal reference = {};
     reference_open(&reference, traits, e.rows, e.columns, e.utf8);
-    for (int count = 0; count <= KEY_COUNT; ++count) {
-        if (count > 0) {
-            std::string arrow = reference_key(&reference, KEYS[count - 1].typed);
-            ASSERT_EQ(write(master, arrow.data(), arrow.size()), static_cast<ssize_t>(arrow.size()));
-        }
+    for (size_t step = 0; step < STEPS.size(); ++step) {
+        const Step& s = STEPS[step];
+        std::string typed;
+        for (TypedKey key : s.typed)
+            typed += reference_key(&reference, key);
+        if (s.typed_text != nullptr)
+            typed += s.typed_text;
+        ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         std::string differences;
-        if (!wait_for_screen(master, &reference, screens[static_cast<size_t>(count)], &differences)) {
-            ADD_FAILURE() << "after " << count << " keys (down to QUIT, up, PLAY SCENARIO), the "
-                          << "terminal never showed the screen computed:\n" << differences;
+        if (!wait_for_screen(master, &reference, s.text == nullptr ? &screens[step] : nullptr, s.text,
+                             &differences)) {
+            ADD_FAILURE() << "step " << step << " (" << s.what << "): the terminal never showed "
+                          << (s.text == nullptr ? "the screen computed" : "the game") << ":\n" << differences;
             break;
         }
     }
@@ -220,7 +290,8 @@ TEST(LauncherScreensInTmux, TheTitleScreenAfterAGameOnXterm256color)
     ASSERT_TRUE(read_traits("xterm-256color", &traits));
     // CONTINUE SAVED GAME starts the game on the one saved game at once;
     // afterwards the menu starts again, the bar on its first entry.
-    Screen title = computed_screen(0);
+    Screen title = computed_screen({});
+    ASSERT_EQ(title.cells.size(), static_cast<size_t>(SCREEN_BYTES)) << "no screen computed";
     std::string dir = temporary_folder();
     ASSERT_FALSE(dir.empty());
     for (const char* program : {"varn.exe", "select.exe", "mapgen.exe"})
