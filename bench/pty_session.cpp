@@ -125,6 +125,14 @@ static long pump(Session& s, int timeout_ms)
             size_t on = s.output.rfind("\x1b[?1h");
             size_t off = s.output.rfind("\x1b[?1l");
             s.application_cursor = on != std::string::npos && (off == std::string::npos || on > off);
+            // A request for the cursor's position is answered as a terminal
+            // with narrow line glyphs answers the launcher's (one written at
+            // the start of row 2), at once.
+            for (size_t at; (at = s.output.find("\x1b[6n", s.asked_up_to)) != std::string::npos;) {
+                s.asked_up_to = at + 4;
+                if (write(s.master, "\x1b[2;2R", 6) < 0)
+                    break;
+            }
             return got;
         }
         if (got < 0 && errno == EAGAIN)

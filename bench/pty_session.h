@@ -33,6 +33,7 @@ struct Session {
     Clock::time_point last_byte;      // when the latest output arrived
     std::string output;               // everything the program wrote
     bool application_cursor = false;  // the program asked for SS3 arrows
+    size_t asked_up_to = 0;           // cursor position requests in output before here are answered
 };
 
 // Starts argv in folder under TERM=xterm-256color and LANG=C.UTF-8, with

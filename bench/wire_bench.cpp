@@ -11,9 +11,10 @@
 // is shorter and paints right), the shortest cursor move to each run of
 // them and to where the cursor ends, the shortest SGR at each change of
 // attributes in screen order (the attributes a cell needs taken as already
-// set where they could be), each switch of the line-drawing set, and for
-// the first screen the strings that take the terminal (alternate screen,
-// invisible cursor, line-drawing set enabled, one clear).
+// set where they could be), each switch of the line-drawing set (a blank
+// written always in the normal set), and for the first screen the strings
+// that take the terminal (alternate screen, invisible cursor, line-drawing
+// set enabled, one clear, the question of the glyphs' width).
 //
 // The launcher is then measured in a pseudo-terminal of 80 x 25 as
 // launcher_bench does: all output up to the first complete screen for each
@@ -263,6 +264,12 @@ static int floor_bytes(const Kind& kind, const unsigned char* from, const unsign
                     continue;
                 }
             }
+            // A blank written goes out in the normal set: a space in the
+            // line-drawing set may show as anything.
+            if (!kind.utf8 && want.blank && line_set) {
+                total += length_of(string_of("rmacs"));
+                line_set = false;
+            }
             total += want.glyph_bytes;
             row = r;
             column = c + 1 < SCREEN_COLUMNS ? c + 1 : -1;
@@ -283,6 +290,12 @@ static int first_screen_floor(const Kind& kind, PenState& state)
     }
     if (!kind.utf8 && string_of("enacs") != nullptr)
         taking += length_of(string_of("enacs"));
+    // The width question where the entry can ask it: the cursor to the
+    // second row, one line glyph (in the line-drawing set outside UTF-8),
+    // the request for the cursor's position.
+    if (string_of("u7") != nullptr && string_of("u6") != nullptr)
+        taking += length_with("cup", 1, 0) + length_of(string_of("u7")) +
+                  (kind.utf8 ? 3 : 1 + length_of(string_of("smacs")) + length_of(string_of("rmacs")));
     // The clear's attributes from an unknown state: a reset and the
     // blank's background ("ESC[0m", "ESC[0;40m").
     static const unsigned char BLANK[2] = {' ', 0x07};
@@ -376,6 +389,11 @@ static double relayed_first_screen_ms(const Kind& kind, double bytes_per_second)
                 usleep(200);
             last = line_free;
             seen += byte;
+            // The terminal answers a request for the cursor's position once
+            // it has come down the line (narrow line glyphs, at row 2).
+            if (seen.size() >= 4 && seen.compare(seen.size() - 4, 4, "\x1b[6n") == 0 &&
+                write(s.master, "\x1b[2;2R", 6) < 0)
+                break;
             marked = marked || seen.find(SCREEN_MARKER) != std::string::npos;
         }
         if (marked)

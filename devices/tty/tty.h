@@ -12,7 +12,9 @@
 namespace varn {
 
 constexpr int PENDING_SIZE = 1024;
-constexpr int RESTORE_SIZE = 256;
+// Room for every string of the largest entry the terminfo format holds
+// (32,768 bytes), so that no string of the restore is ever cut.
+constexpr int RESTORE_SIZE = 33000;
 
 // Everything the device knows about the terminal.
 struct TtyState {
@@ -81,8 +83,29 @@ bool in_background();
 
 // tty_output.cpp: the terminal's output. Output is gathered in one buffer
 // and goes out at flush_output (or when full).
-// Appends a terminfo string, its padding applied.
+// Appends a terminfo string without parameters, its padding applied by the
+// device itself (capped, and cut short by an ending signal).
 void send(const char* terminfo_string);
+// Appends bytes as they stand, then waits delay_ms for the terminal (the
+// output gathered so far written first).
+void put_padded(const char* bytes, int length, int delay_ms);
+// The padding a terminfo string asks of a terminal like this one (none but
+// the mandatory where it has flow control), in milliseconds, capped.
+int padding_ms(const char* value);
+// Whether a parameterised string may be expanded with numbers: it never
+// takes a parameter as a text (%s, %l).
+bool parameters_safe(const char* value);
+// The expansion of a parameterised string for a and b, its padding taken
+// out before expanding (a parameter's byte never reads as padding); null
+// for null.
+const char* expand(const char* value, int a, int b = 0);
+// Appends a parameterised string's expansion, then waits its padding.
+void send_expanded(const char* value, int a, int b = 0);
+// The bytes an expansion puts on the line; a large number for null.
+int expanded_length(const char* value, int a);
+// The number setaf and setab are given for an ANSI colour: the colour, or
+// its RGB value on a direct-colour terminal.
+int colour_value(int colour);
 void send_capability(const char* name);
 // Appends bytes as they stand.
 void put_bytes(const char* bytes, int length);
@@ -98,9 +121,9 @@ int without_padding(const char* value, char* to, int capacity, bool keep_mandato
 // number for a string the terminal lacks (null).
 int sent_length(const char* value);
 
-// A string of SGR parameters ("1", "38;5;9"), the part a plain ANSI string
+// A string of SGR parameters ("1", "38;5;9", "38:2::255:85:85"), the part a plain ANSI string
 // puts between "ESC [" and "m".
-constexpr int PARAMETER_SIZE = 16;
+constexpr int PARAMETER_SIZE = 24;
 struct Parameters {
     char text[PARAMETER_SIZE];
 };
@@ -134,11 +157,17 @@ struct TerminalStrings {
     const char* rmacs;
     const char* civis;
     const char* cnorm;
+    const char* ich;              // insert characters (parameterised)
+    const char* ich1;             // insert one character
+    const char* smir;             // insert mode on
+    const char* rmir;             // and off
+    const char* ip;               // after each inserted character
     bool erase_paints;            // bce: an erase paints the current background
     bool wraps_at_once;           // am without xenl: the last column moves the cursor on
     bool sgr0_ends_line_set;      // the terminal's sgr0 also leaves the line-drawing set
     bool plain_sgr;               // setaf, setab, bold, blink, rev, sgr0 are plain ANSI SGR
     bool plain_default_colours;   // op is plain ANSI ("39;49"): each colour to its default alone
+    bool direct_colour;           // setaf and setab take RGB values (RGB, or colors of 2^24)
     Parameters foreground[16];    // the plain parameters of each foreground colour
     Parameters background[8];     // and of each background colour
 };
@@ -202,6 +231,12 @@ void set_up_colours();
 // Chooses how each code page 437 byte is drawn, for the locale's character
 // set and the terminal's line-drawing set (after set_up_colours).
 void set_up_glyphs();
+// Learns whether the terminal draws the line glyphs (the line-drawing set
+// outside UTF-8) two cells wide, by asking where the cursor stands after
+// one, within a bounded wait (no answer: narrow); drawn wide, they and the
+// other glyphs of ambiguous width are drawn as stand-ins. Keys typed
+// meanwhile stay pending. The cursor is left anywhere.
+void measure_glyph_width();
 // Blanks the whole terminal in its own colours, the cursor at its top left.
 void clear_to_terminal_colours();
 // Leaves the screen for another program: the cursor at the screen's top

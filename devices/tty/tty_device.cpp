@@ -57,7 +57,7 @@ static void reset_modes()
         send(DEC_MODE_RESETS);
     const char* region = capability("csr");
     if (region != nullptr)
-        send(tiparm(region, 0, tty.term_rows - 1));
+        send_expanded(region, 0, tty.term_rows - 1);
     const char* strings[] = {"rmkx", "rmir", "smam", "enacs", "sgr0"};
     for (const char* name : strings)
         send_capability(name);
@@ -139,9 +139,15 @@ static void build_restore_string()
 {
     tty.restore_length = 0;
     append_to_restore(capability("sgr0"));
+    // Without clear, from the top left to the end of the screen.
+    if (capability("clear") == nullptr && capability("ed") != nullptr) {
+        append_to_restore(expand(capability("cup"), 0, 0));
+        append_to_restore(capability("ed"));
+    }
     append_to_restore(capability("clear"));
     append_to_restore(capability("cnorm"));
-    append_to_restore(capability("rmcup"));
+    if (tty.alternate_screen)
+        append_to_restore(capability("rmcup"));
 }
 
 // Ends the program before the terminal is taken, when it cannot run: one
@@ -224,6 +230,18 @@ static void check_terminal()
         del_curterm(cur_term);
         std::snprintf(reason, sizeof reason, "terminal type '%s' cannot address the cursor", quoted);
         refuse(reason);
+    }
+    // Every parameterised string the device expands is given numbers: one
+    // that would read a parameter as a text is a broken (or hostile) entry.
+    static const char* const PARAMETERISED[] = {"cup", "cuf", "cub", "cud", "cuu",   "hpa",
+                                                "vpa", "ech", "csr", "ich", "setaf", "setab"};
+    for (const char* string_name : PARAMETERISED) {
+        if (!parameters_safe(capability(string_name))) {
+            del_curterm(cur_term);
+            std::snprintf(reason, sizeof reason, "terminal type '%s' takes text where a number goes in its %s",
+                          quoted, string_name);
+            refuse(reason);
+        }
     }
 }
 
@@ -325,8 +343,10 @@ void device_open()
         // reports later.
         tty.have_own_modes = tcgetattr(STDIN_FILENO, &tty.own_modes) == 0;
     }
+    // An alternate screen only with the way back out of it.
     const char* alternate = capability("smcup");
-    tty.alternate_screen = alternate != nullptr && *alternate != 0;
+    const char* back = capability("rmcup");
+    tty.alternate_screen = alternate != nullptr && *alternate != 0 && back != nullptr && *back != 0;
     set_up_colours();
     set_up_glyphs();
     build_restore_string();
@@ -340,9 +360,11 @@ void device_open()
     // enabled where it asks; its attributes unknown until the first update
     // sets them. Gathered with the first update, which goes out as one
     // write with it.
-    send(alternate);
+    if (tty.alternate_screen)
+        send(alternate);
     if (!tty.utf8)
         send_capability("enacs");
+    measure_glyph_width();
     forget_terminal_state();
     tty.cursor_shown = true;
     push_title();
@@ -418,7 +440,8 @@ void retake_terminal()
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);
     read_size();
-    send_capability("smcup");
+    if (tty.alternate_screen)
+        send_capability("smcup");
     reset_modes();
     put_back_title_and_keys(true);
     tty.cursor_shown = true;
@@ -454,7 +477,8 @@ void leave_screen()
     clear_to_terminal_colours();
     send_capability("cnorm");
     tty.cursor_shown = true;
-    send_capability("rmcup");
+    if (tty.alternate_screen)
+        send_capability("rmcup");
     flush_output();
 }
 

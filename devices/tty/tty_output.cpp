@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <poll.h>
 #include <unistd.h>
@@ -69,29 +71,91 @@ void put_bytes(const char* bytes, int length)
     output.length += length;
 }
 
-// tputs' output routine, the one function the terminfo library calls back:
-// it is how padding reaches the terminals that need it.
-static int put_byte(int byte)
-{
-    char c = static_cast<char>(byte);
-    put_bytes(&c, 1);
-    return byte;
-}
-
 // Whether the terminal has flow control (xon), which makes padding other
 // than the mandatory ("$<5/>") needless: the terminal holds the line while
 // it is busy.
 static bool flow_control;
 
+// The most padding one string gets, in milliseconds: more than any real
+// terminal needs to clear or scroll, so that an entry padded absurdly
+// ($<99999>) slows the screen but never stalls it.
+constexpr int PADDING_CAP_MS = 250;
+
+// Where a padding specification starts at c ("$<" digits, a decimal point,
+// "*" and "/", ">"), its end (the ">") and its delay in milliseconds, and
+// whether it is mandatory; null when c holds no padding, whose bytes are
+// then text.
+static const char* padding_at(const char* c, double* ms, bool* mandatory)
+{
+    if (c[0] != '$' || c[1] != '<')
+        return nullptr;
+    const char* p = c + 2;
+    double value = 0;
+    bool digits = false;
+    for (; *p >= '0' && *p <= '9'; ++p, digits = true)
+        value = value * 10 + (*p - '0');
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9'; ++p, digits = true, scale /= 10)
+            value += (*p - '0') * scale;
+    }
+    *mandatory = false;
+    for (; *p == '*' || *p == '/'; ++p)
+        *mandatory = *mandatory || *p == '/';
+    if (!digits || *p != '>')
+        return nullptr;
+    *ms = value;
+    return p;
+}
+
+int padding_ms(const char* value)
+{
+    double total = 0;
+    for (const char* c = value; c != nullptr && *c != 0; ++c) {
+        double ms;
+        bool mandatory;
+        const char* end = padding_at(c, &ms, &mandatory);
+        if (end == nullptr)
+            continue;
+        if (mandatory || !flow_control)
+            total += ms;
+        c = end;
+    }
+    return total >= PADDING_CAP_MS ? PADDING_CAP_MS : static_cast<int>(total + 0.5);
+}
+
+void put_padded(const char* bytes, int length, int delay_ms)
+{
+    put_bytes(bytes, length);
+    // Padding is time the terminal is given: what was gathered goes out,
+    // then the device waits. An ending signal cuts it short, and no padding
+    // is waited for once one has come: the loop acts on it next.
+    if (delay_ms <= 0 || ending_signal != 0)
+        return;
+    flush_output();
+    struct timespec rest = {delay_ms / 1000, (delay_ms % 1000) * 1000000L};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR && ending_signal == 0) {
+    }
+}
+
 void send(const char* terminfo_string)
 {
     if (terminfo_string == nullptr)
         return;
-    char unpadded[256];
-    if (flow_control && std::strstr(terminfo_string, "$<") != nullptr &&
-        without_padding(terminfo_string, unpadded, sizeof unpadded, true) >= 0)
-        terminfo_string = unpadded;
-    tputs(terminfo_string, 1, put_byte);
+    // Its text as it stands, its padding as one wait after it.
+    const char* text = terminfo_string;
+    const char* c = text;
+    for (; *c != 0; ++c) {
+        double ms;
+        bool mandatory;
+        const char* end = padding_at(c, &ms, &mandatory);
+        if (end != nullptr) {
+            put_bytes(text, static_cast<int>(c - text));
+            text = end + 1;
+            c = end;
+        }
+    }
+    put_padded(text, static_cast<int>(c - text), padding_ms(terminfo_string));
 }
 
 void send_capability(const char* name)
@@ -99,17 +163,65 @@ void send_capability(const char* name)
     send(capability(name));
 }
 
+bool parameters_safe(const char* value)
+{
+    // %s and %l take a parameter as the address of a text: given a number,
+    // the library reads wherever it points.
+    for (const char* c = value; c != nullptr && *c != 0; ++c) {
+        if (*c != '%')
+            continue;
+        ++c;
+        if (*c == '%' || *c == 0) {
+            if (*c == 0)
+                break;
+            continue;
+        }
+        // A format: flags, width and precision, then its conversion.
+        while (*c == ':' || *c == '-' || *c == '+' || *c == '#' || *c == ' ' || *c == '.' || (*c >= '0' && *c <= '9'))
+            ++c;
+        if (*c == 's' || *c == 'l')
+            return false;
+        if (*c == '\'' && c[1] != 0 && c[2] == '\'')
+            c += 2;
+        else if (*c == 0)
+            break;
+    }
+    return true;
+}
+
+// The unpadded copy of a parameterised string, expanded.
+static char unpadded_form[8192];
+
+const char* expand(const char* value, int a, int b)
+{
+    if (value == nullptr)
+        return nullptr;
+    // Padding is taken from the string before expansion: a parameter's byte
+    // ("$" for row 4 with an offset of 32) must never start one.
+    const char* form = value;
+    if (std::strstr(value, "$<") != nullptr &&
+        without_padding(value, unpadded_form, sizeof unpadded_form, false) >= 0)
+        form = unpadded_form;
+    return tiparm(form, a, b);
+}
+
+void send_expanded(const char* value, int a, int b)
+{
+    const char* bytes = expand(value, a, b);
+    if (bytes != nullptr)
+        put_padded(bytes, static_cast<int>(std::strlen(bytes)), padding_ms(value));
+}
+
 int without_padding(const char* value, char* to, int capacity, bool keep_mandatory)
 {
     int length = 0;
     for (const char* c = value; *c != 0; ++c) {
-        if (c[0] == '$' && c[1] == '<') {
-            const char* end = std::strchr(c, '>');
-            bool mandatory = end != nullptr && std::memchr(c, '/', static_cast<size_t>(end - c)) != nullptr;
-            if (end != nullptr && !(keep_mandatory && mandatory)) {
-                c = end;
-                continue;
-            }
+        double ms;
+        bool mandatory;
+        const char* end = padding_at(c, &ms, &mandatory);
+        if (end != nullptr && !(keep_mandatory && mandatory)) {
+            c = end;
+            continue;
         }
         if (to != nullptr) {
             if (length + 1 >= capacity)
@@ -124,10 +236,26 @@ int without_padding(const char* value, char* to, int capacity, bool keep_mandato
 }
 
 // The bytes a terminfo string puts on the line: its length without padding,
-// which the library turns into delays or filler of its own.
+// which the device turns into waits.
 int sent_length(const char* value)
 {
     return value == nullptr ? INT_MAX / 4 : without_padding(value, nullptr, 0, false);
+}
+
+int expanded_length(const char* value, int a)
+{
+    const char* bytes = expand(value, a, 0);
+    return bytes == nullptr ? INT_MAX / 4 : static_cast<int>(std::strlen(bytes));
+}
+
+// The sixteen colours of the PC's colour text mode, in ANSI order (red in
+// bit 0), as 0xRRGGBB: what a direct-colour terminal is given.
+static const int PC_RGB[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                               0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+int colour_value(int colour)
+{
+    return caps.direct_colour ? PC_RGB[colour] : colour;
 }
 
 // ---------------------------------------------------------------- capabilities
@@ -135,7 +263,7 @@ int sent_length(const char* value)
 // The terminal's strings, read at open.
 TerminalStrings caps;
 
-// The parameters of a string of the form ESC [ digits-and-semicolons m, with
+// The parameters of a string of the form ESC [ digits, colons and semicolons m, with
 // padding and character-set selections (SI, ESC ( B) around it ignored:
 // false for anything else.
 static bool plain_parameters(const char* value, Parameters* parameters)
@@ -153,7 +281,7 @@ static bool plain_parameters(const char* value, Parameters* parameters)
             c += 3;
         } else if (c[0] == '\033' && c[1] == '[' && !found) {
             c += 2;
-            while ((*c >= '0' && *c <= '9') || *c == ';') {
+            while ((*c >= '0' && *c <= '9') || *c == ';' || *c == ':') {
                 if (length + 1 >= PARAMETER_SIZE)
                     return false;
                 parameters->text[length++] = *c++;
@@ -172,7 +300,7 @@ static bool plain_parameters(const char* value, Parameters* parameters)
 
 static bool plain_colour(const char* value, int colour, Parameters* parameters)
 {
-    return value != nullptr && plain_parameters(tiparm(value, colour), parameters);
+    return value != nullptr && plain_parameters(expand(value, colour_value(colour)), parameters);
 }
 
 // Whether padding in the terminal's strings may be left out: it has
@@ -187,6 +315,38 @@ static bool plain_switch(const char* value, const char* parameter)
 {
     Parameters on;
     return value == nullptr || (plain_parameters(value, &on) && padding_free(value) && std::strcmp(on.text, parameter) == 0);
+}
+
+// Whether the terminal's sgr0 also leaves the line-drawing set, read from
+// what the strings do: it holds rmacs's bytes, or the parameters of a plain
+// SGR rmacs ("\E[10m" in "\E[0;10m"), or SI where smacs is SO.
+static bool resets_line_set(const char* sgr0, const char* smacs, const char* rmacs)
+{
+    if (sgr0 == nullptr || rmacs == nullptr)
+        return false;
+    char reset[256], leave[256];
+    if (without_padding(sgr0, reset, sizeof reset, false) < 0 || without_padding(rmacs, leave, sizeof leave, false) <= 0)
+        return false;
+    if (std::strstr(reset, leave) != nullptr)
+        return true;
+    if (smacs != nullptr && std::strcmp(smacs, "\016") == 0 && std::strchr(reset, '\017') != nullptr)
+        return true;
+    Parameters all, own;
+    if (!plain_parameters(reset, &all) || !plain_parameters(leave, &own) || own.text[0] == 0)
+        return false;
+    // Each of rmacs's parameters among sgr0's.
+    char list[PARAMETER_SIZE + 2];
+    std::snprintf(list, sizeof list, ";%s;", all.text);
+    for (const char* p = own.text; *p != 0;) {
+        const char* end = std::strchr(p, ';');
+        size_t length = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
+        char one[PARAMETER_SIZE + 2];
+        std::snprintf(one, sizeof one, ";%.*s;", static_cast<int>(length), p);
+        if (std::strstr(list, one) == nullptr)
+            return false;
+        p += length + (end != nullptr ? 1 : 0);
+    }
+    return true;
 }
 
 void look_up_capabilities()
@@ -218,13 +378,26 @@ void look_up_capabilities()
     caps.civis = capability("civis");
     caps.cnorm = capability("cnorm");
     caps.home = capability("home");
+    caps.ich = capability("ich");
+    caps.ich1 = capability("ich1");
+    caps.smir = capability("smir");
+    caps.rmir = capability("rmir");
+    caps.ip = capability("ip");
     caps.erase_paints = tigetflag("bce") > 0;
     flow_control = tigetflag("xon") > 0;
     caps.wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-    caps.sgr0_ends_line_set =
-        caps.sgr0 != nullptr && (std::strchr(caps.sgr0, '\017') != nullptr || std::strstr(caps.sgr0, "\033(B"));
+    // What cannot be undone is not done: a cursor hidden for good, an
+    // attribute the shell would inherit.
+    if (caps.cnorm == nullptr)
+        caps.civis = nullptr;
+    if (caps.sgr0 == nullptr)
+        caps.bold = caps.blink = caps.rev = nullptr;
+    caps.sgr0_ends_line_set = resets_line_set(caps.sgr0, caps.smacs, caps.rmacs);
+    // A plain reset: SGR 0, alone or with 10 (the primary font, the normal
+    // character set where the line-drawing set is font 11).
     Parameters reset;
-    caps.plain_sgr = plain_parameters(caps.sgr0, &reset) && (reset.text[0] == 0 || std::strcmp(reset.text, "0") == 0) &&
+    caps.plain_sgr = plain_parameters(caps.sgr0, &reset) &&
+                     (reset.text[0] == 0 || std::strcmp(reset.text, "0") == 0 || std::strcmp(reset.text, "0;10") == 0) &&
                      padding_free(caps.sgr0) && plain_switch(caps.bold, "1") && plain_switch(caps.blink, "5") &&
                      plain_switch(caps.rev, "7");
     for (int colour = 0; colour < 16 && caps.plain_sgr && tty.colours > 0; ++colour) {
@@ -330,9 +503,9 @@ void set_pen(const Pen& pen)
         if (pen.reverse && (reset || !now.reverse))
             send(caps.rev);
         if (pen.foreground >= 0 && (colours_reset || now.foreground != pen.foreground))
-            send(tiparm(caps.setaf, pen.foreground));
+            send_expanded(caps.setaf, colour_value(pen.foreground));
         if (pen.background >= 0 && (colours_reset || now.background != pen.background))
-            send(tiparm(caps.setab, pen.background));
+            send_expanded(caps.setab, colour_value(pen.background));
     }
     terminal.pen = pen;
     terminal.pen_known = true;
@@ -361,28 +534,57 @@ void set_terminal_pen()
 // A candidate way of moving the cursor: the terminfo strings in order.
 constexpr int MOVE_SIZE = 96;
 struct Move {
-    char text[MOVE_SIZE];
-    int length;  // bytes in text
-    int cost;    // bytes on the line (padding aside); INT_MAX/4 when impossible
+    char text[MOVE_SIZE];  // the bytes as they go out, padding taken out
+    int length;            // bytes in text
+    int cost;              // bytes on the line and a byte a millisecond of padding
+                           // (a byte's time at 9600 baud); INT_MAX/4 when impossible
+    int delay_ms;          // the padding of the strings in it
 };
 
-static void add_to_move(Move* move, const char* value, int times = 1)
+// Appends bytes as they stand, times times; impossible for null.
+static void add_bytes(Move* move, const char* bytes, int times = 1)
 {
-    if (value == nullptr || move->cost >= INT_MAX / 4) {
+    if (bytes == nullptr || move->cost >= INT_MAX / 4) {
         move->cost = INT_MAX / 4;
         return;
     }
+    int size = static_cast<int>(std::strlen(bytes));
     for (int i = 0; i < times; ++i) {
-        int size = static_cast<int>(std::strlen(value));
         if (move->length + size >= MOVE_SIZE) {
             move->cost = INT_MAX / 4;
             return;
         }
-        std::memcpy(move->text + move->length, value, static_cast<size_t>(size));
+        std::memcpy(move->text + move->length, bytes, static_cast<size_t>(size));
         move->length += size;
         move->text[move->length] = 0;
-        move->cost += sent_length(value);
+        move->cost += size;
     }
+}
+
+static void add_padding(Move* move, int delay_ms)
+{
+    move->delay_ms += delay_ms;
+    if (move->cost < INT_MAX / 4)
+        move->cost += delay_ms;
+}
+
+// Appends a terminfo string without parameters, times times.
+static void add_to_move(Move* move, const char* value, int times = 1)
+{
+    char unpadded[MOVE_SIZE];
+    if (value == nullptr || without_padding(value, unpadded, sizeof unpadded, false) < 0) {
+        move->cost = INT_MAX / 4;
+        return;
+    }
+    add_bytes(move, unpadded, times);
+    add_padding(move, padding_ms(value) * times);
+}
+
+// Appends a parameterised terminfo string's expansion.
+static void add_expanded(Move* move, const char* value, int a, int b = 0)
+{
+    add_bytes(move, expand(value, a, b));
+    add_padding(move, padding_ms(value));
 }
 
 static void keep_cheaper(Move* best, const Move& candidate)
@@ -403,7 +605,7 @@ static Move horizontal(int from, int to, const Move& start, const char* rewrite)
         return start;
     }
     Move candidate = start;
-    add_to_move(&candidate, caps.hpa != nullptr ? tiparm(caps.hpa, to) : nullptr);
+    add_expanded(&candidate, caps.hpa, to);
     keep_cheaper(&best, candidate);
     // From the line's start, then forward.
     for (int origin : {from, 0}) {
@@ -419,7 +621,7 @@ static Move horizontal(int from, int to, const Move& start, const char* rewrite)
         int steps = to - origin;
         if (steps > 0) {
             candidate = base;
-            add_to_move(&candidate, caps.cuf != nullptr ? tiparm(caps.cuf, steps) : nullptr);
+            add_expanded(&candidate, caps.cuf, steps);
             keep_cheaper(&best, candidate);
             if (steps <= MOST_STEPS) {
                 candidate = base;
@@ -430,12 +632,12 @@ static Move horizontal(int from, int to, const Move& start, const char* rewrite)
             // they show right in the current attributes and character set.
             if (origin == from && rewrite != nullptr) {
                 candidate = base;
-                add_to_move(&candidate, rewrite);
+                add_bytes(&candidate, rewrite);
                 keep_cheaper(&best, candidate);
             }
         } else {
             candidate = base;
-            add_to_move(&candidate, caps.cub != nullptr ? tiparm(caps.cub, -steps) : nullptr);
+            add_expanded(&candidate, caps.cub, -steps);
             keep_cheaper(&best, candidate);
             if (-steps <= MOST_STEPS) {
                 candidate = base;
@@ -452,7 +654,7 @@ void move_to(int row, int column, const char* rewrite)
     if (terminal.row == row && terminal.column == column)
         return;
     Move best = {};
-    add_to_move(&best, tiparm(caps.cup, row, column));
+    add_expanded(&best, caps.cup, row, column);
     if (row == 0 && column == 0 && caps.home != nullptr) {
         Move home = {};
         add_to_move(&home, caps.home);
@@ -467,16 +669,16 @@ void move_to(int row, int column, const char* rewrite)
                 add_to_move(&by_steps, caps.cud1, steps);
             else
                 by_steps.cost = INT_MAX / 4;
-            add_to_move(&by_count, caps.cud != nullptr ? tiparm(caps.cud, steps) : nullptr);
+            add_expanded(&by_count, caps.cud, steps);
         } else if (steps < 0) {
             if (-steps <= MOST_STEPS)
                 add_to_move(&by_steps, caps.cuu1, -steps);
             else
                 by_steps.cost = INT_MAX / 4;
-            add_to_move(&by_count, caps.cuu != nullptr ? tiparm(caps.cuu, -steps) : nullptr);
+            add_expanded(&by_count, caps.cuu, -steps);
         }
         if (steps != 0) {
-            add_to_move(&by_position, caps.vpa != nullptr ? tiparm(caps.vpa, row) : nullptr);
+            add_expanded(&by_position, caps.vpa, row);
             vertical = by_steps;
             keep_cheaper(&vertical, by_count);
             keep_cheaper(&vertical, by_position);
@@ -484,7 +686,7 @@ void move_to(int row, int column, const char* rewrite)
         if (vertical.cost < best.cost)
             keep_cheaper(&best, horizontal(terminal.column, column, vertical, rewrite));
     }
-    send(best.text);
+    put_padded(best.text, best.length, best.delay_ms);
     terminal.row = row;
     terminal.column = column;
 }

@@ -14,11 +14,14 @@
 #include "devices/small_notice.h"
 #include "devices/tty/tty.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <ctime>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -36,11 +39,16 @@ void set_up_colours()
     // the convention terminal programs follow.
     const char* no_colour = std::getenv("NO_COLOR");
     int colours = tigetnum("colors");
-    bool settable = capability("setaf") != nullptr && capability("setab") != nullptr;
+    // Colours only with a way back to the terminal's own (op, or sgr0).
+    bool settable = capability("setaf") != nullptr && capability("setab") != nullptr &&
+                    (capability("op") != nullptr || capability("sgr0") != nullptr);
     if ((no_colour != nullptr && *no_colour != 0) || !settable)
         tty.colours = 0;
     else
         tty.colours = colours >= 16 ? 16 : colours >= 8 ? 8 : 0;
+    // A direct-colour terminal indexes no palette of 2^24 entries: setaf
+    // takes the colour's RGB value.
+    caps.direct_colour = tty.colours == 16 && (colours >= 0x1000000 || tigetflag("RGB") > 0);
     look_up_capabilities();
 }
 
@@ -125,11 +133,31 @@ static char terminal_line_character(char vt100)
     if (map == nullptr || caps.smacs == nullptr || caps.rmacs == nullptr)
         return 0;
     for (const char* c = map; c[0] != 0 && c[1] != 0; c += 2) {
-        if (c[0] == vt100)
-            return c[1];
+        if (c[0] != vt100)
+            continue;
+        // A control byte (C0, DEL, C1) would move the cursor or start a
+        // sequence, and a space is no line: the stand-in is drawn instead.
+        unsigned char shown = static_cast<unsigned char>(c[1]);
+        return shown <= 0x20 || (shown >= 0x7f && shown < 0xa0) ? 0 : c[1];
     }
     return 0;
 }
+
+// The code page 437 glyphs of East-Asian ambiguous width, one bit a byte
+// (bit b of word w for byte 32 w + b): a terminal set up for CJK text draws
+// them two cells wide. All the lines and blocks are among them.
+static const unsigned AMBIGUOUS_WIDTH[8] = {0xFF343AE8, 0x00000000, 0x00000000, 0x00000000,
+                                            0x00A62526, 0xFFFE39CF, 0xBFFFFFFF, 0x7DCFFFBF};
+
+static bool ambiguous_width(int byte)
+{
+    return (AMBIGUOUS_WIDTH[byte / 32] >> (byte % 32) & 1) != 0;
+}
+
+// The terminal draws the glyphs it is measured on (the line glyphs in a
+// UTF-8 locale, the line-drawing set elsewhere) two cells wide: they are
+// drawn as stand-ins, so that frames hold.
+static bool drawn_wide;
 
 void set_up_glyphs()
 {
@@ -140,7 +168,13 @@ void set_up_glyphs()
     tty.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     for (int byte = 0; byte < 256; ++byte) {
         char16_t glyph = CP437_GLYPHS[byte];
-        char line = tty.utf8 ? 0 : terminal_line_character(line_drawing(glyph));
+        char line = tty.utf8 || drawn_wide ? 0 : terminal_line_character(line_drawing(glyph));
+        if (drawn_wide && (tty.utf8 ? ambiguous_width(byte) : line_drawing(glyph) != 0)) {
+            glyphs.line_set[byte] = false;
+            glyphs.bytes[byte][0] = CP437_STAND_INS[byte];
+            glyphs.length[byte] = 1;
+            continue;
+        }
         glyphs.line_set[byte] = line != 0;
         if (line != 0) {
             glyphs.bytes[byte][0] = line;
@@ -157,6 +191,89 @@ void set_up_glyphs()
             glyphs.length[byte] = static_cast<unsigned char>(length);
         }
     }
+}
+
+// How long the terminal has to answer where its cursor is, at start.
+constexpr int WIDTH_ANSWER_MS = 200;
+
+// Reads the terminal's report of the cursor ("ESC [ row ; column R") within
+// the time left until deadline (monotonic ms); its column, or 0 for none.
+// Every other byte that comes meanwhile (keys typed) is kept as pending
+// input, in order.
+static int read_cursor_report(long long deadline)
+{
+    char report[16];
+    int length = 0;
+    for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long left = deadline - (static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        if (left <= 0 || ending_signal != 0)
+            break;
+        struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char byte;
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
+            break;
+        report[length++] = byte;
+        bool fits = (length == 1 && byte == '\033') || (length == 2 && byte == '[') ||
+                    (length > 2 && length < static_cast<int>(sizeof report) &&
+                     ((byte >= '0' && byte <= '9') || byte == ';' || byte == 'R'));
+        if (fits && byte == 'R') {
+            report[length] = 0;
+            const char* column = std::strchr(report, ';');
+            return column != nullptr ? std::atoi(column + 1) : 0;
+        }
+        if (fits)
+            continue;
+        // Not the report: keys, kept for the input; an Esc among them may
+        // start the report (a lone Esc typed just before it).
+        bool restart = byte == '\033';
+        for (int i = 0; i < length - (restart ? 1 : 0) && tty.pending_length < PENDING_SIZE; ++i)
+            tty.pending[tty.pending_length++] = static_cast<unsigned char>(report[i]);
+        length = 0;
+        if (restart)
+            report[length++] = byte;
+    }
+    for (int i = 0; i < length && tty.pending_length < PENDING_SIZE; ++i)
+        tty.pending[tty.pending_length++] = static_cast<unsigned char>(report[i]);
+    return 0;
+}
+
+void measure_glyph_width()
+{
+    // Asked where the entry says how (u7, answered in u6's form), on a
+    // terminal, from its second row: a report from the first row
+    // ("ESC [ 1 ; 2 R") reads the same as Shift-F3.
+    drawn_wide = false;
+    const char* ask = capability("u7");
+    const char* answer = capability("u6");
+    if (!tty.have_own_modes || ask == nullptr || answer == nullptr || std::strcmp(answer, "\033[%i%d;%dR") != 0 ||
+        tty.term_rows < 2 || tty.term_columns < 3)
+        return;
+    const int line = 0xC4;  // a horizontal line
+    if (!tty.utf8 && !glyphs.line_set[line])
+        return;
+    move_to(1, 0);
+    if (!tty.utf8)
+        set_line_set(true);
+    put_bytes(glyphs.bytes[line], glyphs.length[line]);
+    if (!tty.utf8)
+        set_line_set(false);
+    send(ask);
+    flush_output();
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int column = read_cursor_report(static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + WIDTH_ANSWER_MS);
+    // No answer in time: narrow, as nearly every terminal draws them.
+    drawn_wide = column >= 3;
+    if (drawn_wide)
+        set_up_glyphs();
+    forget_terminal_state();
 }
 
 // ---------------------------------------------------------------- looks
@@ -203,7 +320,8 @@ static bool pen_shows(const Look& look)
     if (!terminal.pen_known)
         return false;
     if (look.blank)
-        return !terminal.pen.reverse && terminal.pen.background == look.pen.background;
+        return !terminal.pen.reverse && terminal.pen.background == look.pen.background &&
+               (tty.utf8 || caps.smacs == nullptr || (terminal.line_set_known && !terminal.line_set));
     bool set_right = tty.utf8 || caps.smacs == nullptr ||
                      (terminal.line_set_known && terminal.line_set == glyphs.line_set[look.character]);
     return set_right && same_pen(terminal.pen, look.pen);
@@ -250,6 +368,55 @@ static void move_to_cell(int row, int x)
     move_to(y, x, terminal.row >= 0 ? rewrite_bytes(row, x, bytes, sizeof bytes) : nullptr);
 }
 
+// Writes a cell's glyph at the cursor in its pen and character set (a blank
+// never in the line-drawing set, where a space may show as anything).
+static void write_look(const Look& look)
+{
+    if (!pen_shows(look)) {
+        set_pen(look.pen);
+        if (!tty.utf8 && caps.smacs != nullptr)
+            set_line_set(glyphs.line_set[look.character]);
+    }
+    put_bytes(glyphs.bytes[look.character], glyphs.length[look.character]);
+    advance_cursor();
+}
+
+// Places the terminal's bottom-right cell (screen cell row, column) where
+// writing it would scroll, as terminals without a margin to wait in allow:
+// its glyph written one cell to the left, then the glyph of that cell
+// inserted before it, which pushes it into the corner without writing
+// there. Left out where the terminal cannot insert.
+static void put_bottom_right(int row, int column)
+{
+    bool insert_mode = caps.smir != nullptr && caps.rmir != nullptr;
+    if (!insert_mode && caps.ich == nullptr && caps.ich1 == nullptr)
+        return;
+    int y = tty.origin_row + row;
+    int x = tty.origin_column + column;
+    int offset = (row * SCREEN_COLUMNS + column) * 2;
+    move_to(y, x - 1);
+    write_look(look_of(ScreenBuffer + offset));
+    move_to(y, x - 1);
+    Look left = look_of(ScreenBuffer + offset - 2);
+    // The pen first: some terminals take no attribute change in insert mode.
+    if (!pen_shows(left)) {
+        set_pen(left.pen);
+        if (!tty.utf8 && caps.smacs != nullptr)
+            set_line_set(glyphs.line_set[left.character]);
+    }
+    if (insert_mode)
+        send(caps.smir);
+    else if (caps.ich != nullptr)
+        send_expanded(caps.ich, 1);
+    else
+        send(caps.ich1);
+    write_look(left);
+    if (insert_mode || caps.ich == nullptr)
+        send(caps.ip);
+    if (insert_mode)
+        send(caps.rmir);
+}
+
 // Sends the changed cells of one screen row; every cell when all.
 static void send_row(int row, bool all)
 {
@@ -259,9 +426,13 @@ static void send_row(int row, bool all)
         if (!all && cell_unchanged(offset))
             continue;
         int x = tty.origin_column + column;
-        // The bottom-right cell of a terminal that wraps at once would scroll.
-        if (caps.wraps_at_once && y == tty.term_rows - 1 && x == tty.term_columns - 1)
+        // The bottom-right cell of a terminal that wraps at once would
+        // scroll when written: placed by an insert where the terminal can.
+        if (caps.wraps_at_once && y == tty.term_rows - 1 && x == tty.term_columns - 1) {
+            if (column > 0)
+                put_bottom_right(row, column);
             continue;
+        }
         Look look = look_of(ScreenBuffer + offset);
         // A run of changed blanks on one background, erased where that is
         // cheaper than writing them and gives the right background.
@@ -276,26 +447,23 @@ static void send_row(int row, bool all)
                 ++run;
             }
             bool to_end = x + run == tty.term_columns && caps.el != nullptr;
-            int erase_cost = to_end ? sent_length(caps.el) : sent_length(tiparm(caps.ech, run));
+            int erase_cost = to_end ? sent_length(caps.el) : expanded_length(caps.ech, run);
             // Cheaper than the blanks, with the move past them that follows.
-            int move_past = caps.cuf != nullptr ? sent_length(tiparm(caps.cuf, run)) : run;
+            int move_past = caps.cuf != nullptr ? expanded_length(caps.cuf, run) : run;
             if (erase_cost + (to_end ? 0 : move_past) < run) {
                 move_to_cell(row, x);
                 if (!pen_shows(look))
                     set_pen(look.pen);
-                send(to_end ? caps.el : tiparm(caps.ech, run));
+                if (to_end)
+                    send(caps.el);
+                else
+                    send_expanded(caps.ech, run);
                 column += run - 1;
                 continue;
             }
         }
         move_to_cell(row, x);
-        if (!pen_shows(look)) {
-            set_pen(look.pen);
-            if (!look.blank && !tty.utf8 && caps.smacs != nullptr)
-                set_line_set(glyphs.line_set[look.character]);
-        }
-        put_bytes(glyphs.bytes[look.character], glyphs.length[look.character]);
-        advance_cursor();
+        write_look(look);
     }
 }
 
@@ -306,7 +474,8 @@ static void send_row(int row, bool all)
 static void draw_notice()
 {
     static SmallNotice notice;
-    wchar_t times = locale_has(L'\u00D7') ? L'\u00D7' : L'x';
+    // The multiplication sign is of ambiguous width too.
+    wchar_t times = locale_has(L'\u00D7') && !drawn_wide ? L'\u00D7' : L'x';
     lay_out_small_notice(tty.term_columns, tty.term_rows, times, &notice);
     for (int line = 0; line < notice.line_count && notice.top + line < tty.term_rows; ++line) {
         move_to(notice.top + line, notice.indents[line]);
@@ -369,15 +538,58 @@ void read_size()
     // again, which puts the cursor somewhere else.
     const char* region = capability("csr");
     if (rows != 0 && rows != tty.term_rows && region != nullptr) {
-        send(tiparm(region, 0, tty.term_rows - 1));
+        send_expanded(region, 0, tty.term_rows - 1);
         forget_terminal_state();
     }
+}
+
+// The most cells of a row or rows blanked where the entry has no clear
+// (nor el): a terminal of absurd size is blanked only this far.
+constexpr int MOST_BLANKED = 1024;
+
+// Clears the whole terminal in the current attributes, the cursor left at
+// its top left: by the terminal's clear, else from its top left with ed,
+// else row by row with el or blanks.
+static void clear_terminal()
+{
+    if (caps.clear != nullptr) {
+        send(caps.clear);
+        return;
+    }
+    const char* to_end = capability("ed");
+    if (to_end != nullptr) {
+        move_to(0, 0);
+        send(to_end);
+        return;
+    }
+    static const char BLANKS[] = "                                                                ";
+    if (caps.el == nullptr && !tty.utf8 && caps.smacs != nullptr)
+        set_line_set(false);
+    int rows = tty.term_rows < MOST_BLANKED ? tty.term_rows : MOST_BLANKED;
+    for (int y = 0; y < rows; ++y) {
+        move_to(y, 0);
+        if (caps.el != nullptr) {
+            send(caps.el);
+            continue;
+        }
+        // Never the bottom-right cell of a terminal that would scroll.
+        int width = tty.term_columns < MOST_BLANKED ? tty.term_columns : MOST_BLANKED;
+        if (caps.wraps_at_once && y == tty.term_rows - 1 && width == tty.term_columns)
+            --width;
+        for (int done = 0; done < width; done += static_cast<int>(sizeof BLANKS) - 1) {
+            int part = width - done < static_cast<int>(sizeof BLANKS) - 1 ? width - done
+                                                                              : static_cast<int>(sizeof BLANKS) - 1;
+            put_bytes(BLANKS, part);
+        }
+        terminal.row = terminal.column = -1;
+    }
+    move_to(0, 0);
 }
 
 void clear_to_terminal_colours()
 {
     set_terminal_pen();
-    send(caps.clear);
+    clear_terminal();
     terminal.row = terminal.column = 0;
     tty.shown_valid = false;
 }
@@ -445,7 +657,7 @@ static bool present_cells(bool force)
             set_pen(blank_pen);
         else
             set_terminal_pen();
-        send(caps.clear);
+        clear_terminal();
         terminal.row = terminal.column = 0;
         terminal.blank_shown = false;
         for (int offset = 0; offset < SCREEN_BYTES; offset += 2) {

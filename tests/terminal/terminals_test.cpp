@@ -213,10 +213,17 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
 {
     struct Case {
         const char* name;
-        const char* run;     // how the launcher is started (LAUNCHER after it)
+        std::string run;     // how the launcher is started (LAUNCHER after it)
         const char* redirect;
         std::string reason;
     };
+    // Entries whose parameterised strings would read a number as a text.
+    std::string terminfo = temporary_folder();
+    write_file(terminfo + "/.src", "varn-text-cup|text in cup,\n\tcup=\\E[%p1%s;%p2%dH, use=xterm,\n"
+                                   "varn-text-hpa|text in hpa,\n\thpa=\\E[%p1%sG, use=xterm,\n"
+                                   "varn-text-csr|text in csr,\n\tcsr=\\E[%i%p1%d;%p2%lr, use=xterm,\n");
+    shell_output("tic -x -o " + terminfo + " " + terminfo + "/.src");
+    std::string hostile = "TERMINFO=" + terminfo + " TERM=varn-text-";
     const Case cases[] = {
         {"standard input not a terminal", "", " </dev/null", "standard input is not a terminal"},
         {"standard output not a terminal", "", "", "standard output is not a terminal"},
@@ -231,13 +238,19 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
         // byte above ASCII.
         {"C1 bytes in TERM", "TERM=\"$(printf '\\2332J\\303\\251')\" ", "",
          "unknown terminal type '\\x9b2J\\xc3\\xa9'"},
+        {"text where cup takes a number", hostile + "cup ", "",
+         "terminal type 'varn-text-cup' takes text where a number goes in its cup"},
+        {"text where hpa takes a number", hostile + "hpa ", "",
+         "terminal type 'varn-text-hpa' takes text where a number goes in its hpa"},
+        {"a text's length where csr takes a number", hostile + "csr ", "",
+         "terminal type 'varn-text-csr' takes text where a number goes in its csr"},
     };
     for (const Case& c : cases) {
         make_package();
         // Standard output goes to a file where the case says so, else to the
         // terminal, which must then show nothing but the shell's own lines.
         bool to_file = std::string(c.name) == "standard output not a terminal";
-        std::string script = std::string("echo SHELL-BEFORE; ") + c.run + LAUNCHER + c.redirect +
+        std::string script = "echo SHELL-BEFORE; " + c.run + LAUNCHER + c.redirect +
                              (to_file ? " >.out" : "") + " 2>.err; echo EXIT $?; sleep 60";
         ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
         EXPECT_TRUE(tmux_wait_for(&session, "EXIT 1")) << c.name << "\n" << tmux_capture(&session);
@@ -250,6 +263,7 @@ TEST_F(LauncherSession, RefusesWhereItCannotRunWithOneLine)
         EXPECT_EQ(tmux_format(&session, "#{alternate_on}"), "0") << c.name;
         end_session();
     }
+    shell_output("rm -rf " + terminfo);
 }
 
 // ------------------------------------------------------------ sizes

@@ -269,6 +269,17 @@ static void apply_sgr(const std::vector<int>& parameters, ShownCell* state)
         } else if ((p == 38 || p == 48) && i + 2 < parameters.size() && parameters[i + 1] == 5) {
             (p == 38 ? state->foreground : state->background) = parameters[i + 2];
             i += 2;
+        } else if ((p == 38 || p == 48) && i + 4 < parameters.size() && parameters[i + 1] == 2) {
+            // Direct colour: the PC colour of exactly that RGB value, else -3.
+            static const int PC_RGB[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                           0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                           0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+            int rgb = parameters[i + 2] << 16 | parameters[i + 3] << 8 | parameters[i + 4];
+            int colour = -3;
+            for (int c = 0; c < 16; ++c)
+                colour = PC_RGB[c] == rgb ? c : colour;
+            (p == 38 ? state->foreground : state->background) = colour;
+            i += 4;
         }
     }
 }

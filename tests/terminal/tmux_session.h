@@ -61,7 +61,7 @@ std::string shell_output(const std::string& command);
 // One cell of a captured screen: its glyph and SGR state.
 struct ShownCell {
     std::string glyph;   // UTF-8
-    int foreground;      // 0-15, or -1 for the terminal's default
+    int foreground;      // 0-15, or -1 for the terminal's default (RGB: the PC colour of that value, else -3)
     int background;      // 0-15, or -1 for the terminal's default
     bool bold;
     bool blink;
