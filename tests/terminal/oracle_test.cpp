@@ -89,17 +89,17 @@ std::vector<OracleCase> oracle_cases()
     std::vector<OracleCase> cases;
     for (const TableEntry& entry : ENTRY_TABLE)
         cases.push_back({entry, ORDINARY_MESS});
-    cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80, nullptr, false}, "\033)0\016"});
-    cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80, nullptr, false}, "\033[4h"});
-    cases.push_back({{"child_leaves_line_set_vt100", "vt100", false, 25, 80, nullptr, false}, "\033(0\033)0\016"});
+    cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80, nullptr}, "\033)0\016"});
+    cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80, nullptr}, "\033[4h"});
+    cases.push_back({{"child_leaves_line_set_vt100", "vt100", false, 25, 80, nullptr}, "\033(0\033)0\016"});
     cases.push_back({{"child_leaves_insert_mode_vt100", "vt100", true, 25, 80,
-                      "issue 26: insert mode a child left on stays on where the entry has no rmir", false},
+                      "issue 26: insert mode a child left on stays on where the entry has no rmir"},
                      "\033[4h"});
     cases.push_back({{"child_leaves_shift_out_vt220", "vt220", true, 25, 80,
-                      "issue 26: shift-out a child left on stays on vt220, the other set made line drawing", false},
+                      "issue 26: shift-out a child left on stays on vt220, the other set made line drawing"},
                      "\016"});
     cases.push_back({{"child_hides_the_cursor", "xterm-256color", true, 25, 80,
-                      "issue 26: a cursor a child hid stays hidden where the screen shows it", false},
+                      "issue 26: a cursor a child hid stays hidden where the screen shows it"},
                      "\033[?25l"});
     return cases;
 }
@@ -225,8 +225,6 @@ struct Report {
 };
 
 // The sizes a window is given now and then: each at least the screen's.
-// The first, the screen's own, only where its bottom-right cell can be
-// drawn (see the known faults of the table).
 const int SIZES[][2] = {{25, 80}, {27, 84}, {30, 100}, {26, 81}, {25, 83}};
 
 void write_all(int fd, const void* bytes, size_t length)
@@ -245,8 +243,7 @@ void write_all(int fd, const void* bytes, size_t length)
 
 // The child: the device on the terminal, the random updates, a marker after
 // each.
-[[noreturn]] void run_child(int terminal, int report, const OracleCase& c, unsigned long long seed,
-                            bool exact_fit)
+[[noreturn]] void run_child(int terminal, int report, const OracleCase& c, unsigned long long seed)
 {
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
@@ -270,8 +267,7 @@ void write_all(int fd, const void* bytes, size_t length)
         sent.mess = next(&random, 6) == 0;
         sent.short_writes = next(&random, 4) == 0;
         if (next(&random, 12) == 0) {
-            unsigned int first = exact_fit ? 0 : 1;
-            const int* size = SIZES[first + next(&random, sizeof SIZES / sizeof SIZES[0] - first)];
+            const int* size = SIZES[next(&random, sizeof SIZES / sizeof SIZES[0])];
             sent.rows = size[0];
             sent.columns = size[1];
         }
@@ -378,10 +374,7 @@ TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
     if (child == 0) {
         close(master);
         close(reports[0]);
-        // An entry that wraps at once cannot be given its bottom-right cell
-        // at the screen's own size (a known fault, skipped where the table
-        // has that size).
-        run_child(terminal, reports[1], c, seed, !traits.wraps_at_once);
+        run_child(terminal, reports[1], c, seed);
     }
     close(terminal);
     close(reports[1]);

@@ -24,39 +24,36 @@ namespace varn {
 
 const TableEntry ENTRY_TABLE[22] = {
     // bce and ech, 256 colours (16 used); at the screen's size and larger.
-    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, nullptr, false},
-    {"xterm_256color_c", "xterm-256color", false, 25, 80, nullptr, false},
-    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, nullptr, false},
-    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, nullptr, false},
+    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, nullptr},
+    {"xterm_256color_c", "xterm-256color", false, 25, 80, nullptr},
+    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, nullptr},
+    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, nullptr},
     // ech without bce: an erase only in the terminal's own background.
-    {"screen_xterm_256color_utf8", "screen.xterm-256color", true, 25, 80, nullptr, false},
-    {"screen_xterm_256color_c_margins", "screen.xterm-256color", false, 27, 84, nullptr, false},
+    {"screen_xterm_256color_utf8", "screen.xterm-256color", true, 25, 80, nullptr},
+    {"screen_xterm_256color_c_margins", "screen.xterm-256color", false, 27, 84, nullptr},
     // Neither bce nor ech.
-    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, nullptr, false},
-    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, nullptr, false},
+    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, nullptr},
+    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, nullptr},
     // 8 colours, bright ones as bold; the line-drawing set by designation
     // and by shift.
-    {"xterm_utf8_margins", "xterm", true, 27, 84, nullptr, false},
-    {"xterm_c", "xterm", false, 25, 80, nullptr, false},
-    {"linux_c", "linux", false, 25, 80, nullptr, false},
+    {"xterm_utf8_margins", "xterm", true, 27, 84, nullptr},
+    {"xterm_c", "xterm", false, 25, 80, nullptr},
+    {"linux_c", "linux", false, 25, 80, nullptr},
     // No colours; padded attribute strings.
-    {"vt100_utf8", "vt100", true, 25, 80, nullptr, false},
-    {"vt100_c_margins", "vt100", false, 27, 84, nullptr, false},
+    {"vt100_utf8", "vt100", true, 25, 80, nullptr},
+    {"vt100_c_margins", "vt100", false, 27, 84, nullptr},
     // Wraps at once at the last column (every row's last cell wraps where
     // the screen is as wide as the terminal).
-    {"wraps_at_once_utf8", "varn-wraps", true, 25, 80,
-     "issue 28: the bottom-right cell of an entry that wraps at once is never drawn", true},
-    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, nullptr, false},
-    {"sixteen_colours_utf8", "varn-16", true, 25, 80, nullptr, false},
-    {"sixteen_colours_c_margins", "varn-16", false, 27, 84, nullptr, false},
-    {"no_blink_utf8", "varn-noblink", true, 25, 80, nullptr, false},
+    {"wraps_at_once_utf8", "varn-wraps", true, 25, 80, nullptr},
+    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, nullptr},
+    {"sixteen_colours_utf8", "varn-16", true, 25, 80, nullptr},
+    {"sixteen_colours_c_margins", "varn-16", false, 27, 84, nullptr},
+    {"no_blink_utf8", "varn-noblink", true, 25, 80, nullptr},
     // The line-drawing set as SGR 11; wraps at once.
-    {"ansi_c", "ansi", false, 25, 80,
-     "issue 28: ansi's sgr0 also leaves its line-drawing set, and its bottom-right cell is never drawn", false},
-    {"ansi_c_margins", "ansi", false, 27, 84, "issue 28: ansi's sgr0 also leaves its line-drawing set", false},
-    {"ansi_utf8_margins", "ansi", true, 27, 84, nullptr, false},
-    {"direct_colour_utf8", "varn-direct", true, 25, 80,
-     "issue 28: a direct-colour entry is sent its bright colours as RGB 0:0:8 to 0:0:15", false},
+    {"ansi_c", "ansi", false, 25, 80, nullptr},
+    {"ansi_c_margins", "ansi", false, 27, 84, nullptr},
+    {"ansi_utf8_margins", "ansi", true, 27, 84, nullptr},
+    {"direct_colour_utf8", "varn-direct", true, 25, 80, nullptr},
 };
 
 // The entries no system ships, as tic sources.
@@ -289,6 +286,7 @@ void reference_open(ReferenceTerminal* terminal, const EntryTraits& traits, int 
     terminal->cursor_shows = true;
     terminal->markers = 0;
     terminal->faults.clear();
+    terminal->inserted_fault.clear();
 }
 
 void reference_close(ReferenceTerminal* terminal)
@@ -333,6 +331,14 @@ static void note_fault(ReferenceTerminal* terminal, const std::string& what)
         terminal->faults += what + "\n";
 }
 
+// A blank inserted and never covered: its fault stands.
+static void take_inserted_fault(ReferenceTerminal* terminal)
+{
+    if (!terminal->inserted_fault.empty())
+        note_fault(terminal, terminal->inserted_fault);
+    terminal->inserted_fault.clear();
+}
+
 // An SGR: the line-drawing font (10, 11, and a reset), and the colon form
 // of a colour read as its semicolon form.
 static std::string read_sgr(ReferenceTerminal* terminal, std::string body)
@@ -371,10 +377,23 @@ static void check_erase(ReferenceTerminal* terminal, const std::string& sequence
     reference_cursor(*terminal, &row, &column);
     std::string where = " at row " + std::to_string(row) + " column " + std::to_string(column);
     std::string printable = "ESC" + sequence.substr(1);
+    std::string fault;
     if (reverse.boolean)
-        note_fault(terminal, "erase " + printable + " in reverse" + where);
+        fault = "erase " + printable + " in reverse" + where;
     else if (!terminal->traits.erase_paints && !VTERM_COLOR_IS_DEFAULT_BG(&background.color))
-        note_fault(terminal, "erase " + printable + " under a background on an entry without bce" + where);
+        fault = "erase " + printable + " under a background on an entry without bce" + where;
+    if (fault.empty())
+        return;
+    // A blank inserted to place a cell (the bottom-right one of an entry
+    // that wraps at once) is covered by the character written next.
+    if (sequence.back() == '@') {
+        take_inserted_fault(terminal);
+        terminal->inserted_fault = fault;
+        terminal->inserted_row = row;
+        terminal->inserted_column = column;
+    } else {
+        note_fault(terminal, fault);
+    }
 }
 
 static std::string utf8_of(char32_t code_point)
@@ -395,6 +414,9 @@ static void write_character(ReferenceTerminal* terminal, char32_t code_point)
         code_point = line_set_glyph(static_cast<unsigned char>(code_point));
     int row, column;
     reference_cursor(*terminal, &row, &column);
+    if (row == terminal->inserted_row && column == terminal->inserted_column)
+        terminal->inserted_fault.clear();
+    take_inserted_fault(terminal);
     to_vterm(terminal, utf8_of(code_point));
     if (terminal->traits.wraps_at_once && column == terminal->columns - 1)
         to_vterm(terminal, "\r\n");
@@ -450,8 +472,10 @@ static void take_token(ReferenceTerminal* terminal, const std::string& token)
         to_vterm(terminal, token);
     } else if (first == 0x1B && token.size() >= 2 && token[1] == ']') {
         int rows = 0, columns = 0;
-        if (token.compare(0, sizeof MARKER_START - 1, MARKER_START) == 0)
+        if (token.compare(0, sizeof MARKER_START - 1, MARKER_START) == 0) {
+            take_inserted_fault(terminal);
             ++terminal->markers;
+        }
         else if (token.compare(0, sizeof SIZE_MARKER_START - 1, SIZE_MARKER_START) == 0 &&
                  std::sscanf(token.c_str() + sizeof SIZE_MARKER_START - 1, "%d;%d", &rows, &columns) == 2)
             reference_resize(terminal, rows, columns);

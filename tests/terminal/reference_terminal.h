@@ -36,10 +36,8 @@ struct TableEntry {
     bool utf8;                // a UTF-8 locale, else the C locale
     int rows, columns;
     // A known fault of the terminal device another change mends: the entry
-    // is skipped with it until then, by the launcher's screens too unless
-    // they never meet it.
+    // is skipped with it until then.
     const char* known_fault;
-    bool launcher_screens_unaffected;
 };
 
 // The table: entries with and without bce and ech, 8, 16 and 256 colours
@@ -96,6 +94,10 @@ struct ReferenceTerminal {
     bool cursor_shows;
     int markers;           // sync markers seen
     std::string faults;    // erases a terminal of the entry would show otherwise
+    // A blank inserted (ICH) where it would show otherwise: a fault unless
+    // the next character written covers it.
+    std::string inserted_fault;
+    int inserted_row, inserted_column;
     std::string answers;   // what the terminal sends back (reports asked for), for the program
 };
 

@@ -61,6 +61,10 @@ const ModelCase MODEL_CASES[] = {
     {"erase without bce", true, false, false, "\033[41m\033[3X", 0, 0, U' ', -1, 1, true},
     {"erase own colours without bce", true, false, false, "\033[41m\033[49m\033[K", 0, 0, U' ', -1, -1, false},
     {"erase in reverse", true, true, false, "\033[7m\033[2J", 0, 0, U' ', -1, -1, true},
+    // A blank inserted under a background without bce: a fault unless the
+    // next character covers it.
+    {"insert covered", true, false, false, "\033[41m\033[1@Q", 0, 0, U'Q', -1, 1, false},
+    {"insert left", true, false, false, "\033[41m\033[1@\033[CQ", 0, 1, U'Q', -1, 1, true},
 };
 
 TEST(ReferenceTerminal, ModelsWhatLibvtermCannotStandFor)
@@ -76,6 +80,7 @@ TEST(ReferenceTerminal, ModelsWhatLibvtermCannotStandFor)
         EXPECT_EQ(static_cast<unsigned>(cell.character), static_cast<unsigned>(c.character));
         EXPECT_EQ(cell.foreground, c.foreground);
         EXPECT_EQ(cell.background, c.background);
+        reference_feed(&terminal, sync_marker(0).data(), sync_marker(0).size());
         EXPECT_EQ(!terminal.faults.empty(), c.fault) << terminal.faults;
         reference_close(&terminal);
     }
