@@ -31,6 +31,10 @@ void device_drop_partial_key()
 {
 }
 
+void device_unread_key()
+{
+}
+
 void device_release()
 {
 }

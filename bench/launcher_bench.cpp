@@ -33,7 +33,7 @@ constexpr int START_RUNS = 21;       // sessions that measure the start and Esc 
 constexpr int KEY_MOVES = 50;        // bar moves timed in the main session
 constexpr int TRACED_MOVES = 20;     // bar moves with the system calls counted
 constexpr int IDLE_SECONDS = 5;      // the menu left waiting
-constexpr int PICKER_FILES = 100000;
+constexpr int PICKER_SIZES[] = {100000, 1000000};  // files in the picker's folder
 constexpr int PICKER_RUNS = 12;      // the first meets a cold cache and is left out
 constexpr int PATH_ENTRIES = 10000;  // the long PATH: one folder this often
 constexpr int PATH_FOLDER_FILES = 1000;
@@ -58,26 +58,11 @@ struct Program {
 
 enum { LAUNCHER, DIALOG, WHIPTAIL, PROGRAMS };
 
-static const char* const ENTRIES[] = {"BEGIN NEW GAME", "PLAY SCENARIO", "CONTINUE SAVED GAME", "DESIGN MAP",
-                                      "QUIT"};
-
 static Program program(int which)
 {
     if (which == LAUNCHER)
         return {"launcher", {LAUNCHER_PATH}, "authors of this package", 4};
-    if (which == DIALOG) {
-        Program p{"dialog", {"dialog", "--no-items", "--menu", "VARN", "17", "40", "5"}, "Cancel", 4};
-        for (const char* entry : ENTRIES)
-            p.argv.emplace_back(entry);
-        return p;
-    }
-    Program p{"whiptail", {"whiptail", "--notags", "--menu", "VARN", "17", "40", "5"}, "Cancel", 4};
-    int tag = 1;
-    for (const char* entry : ENTRIES) {
-        p.argv.push_back(std::to_string(tag++));
-        p.argv.emplace_back(entry);
-    }
-    return p;
+    return {which == DIALOG ? "dialog" : "whiptail", peer_argv(which == DIALOG), PEER_SCREEN_MARKER, 4};
 }
 
 // ---------------------------------------------------------------- /proc
@@ -378,50 +363,68 @@ static void measure_echo(Floors& floors)
 // ---------------------------------------------------------------- the picker
 
 struct PickerFigures {
-    std::string kind;                // the file system
-    std::vector<double> enter_ms;    // Enter on PLAY SCENARIO to the picker's names
-    std::vector<double> readdir_ms;  // the same folder read bare by this benchmark
+    std::string kind;                    // the file system
+    int files;
+    std::vector<double> enter_ms;        // Enter on PLAY SCENARIO to the picker's names
+    std::vector<double> enter_cpu_ms;    // the launcher's processor time meanwhile
+    std::vector<double> readdir_ms;      // the same folder read bare by this benchmark
+    std::vector<double> readdir_cpu_ms;  // and the processor time of that read
+};
+
+struct BareRead {
+    double ms, cpu_ms;
 };
 
 // Every entry of folder read, nothing done with it: the least any picker
 // takes. Read in a process forked for it, as the launcher reads the folder
 // in a process of its own that has not read it before (its buffer's pages
 // are new to it).
-static double bare_readdir_ms(const std::string& folder)
+static double process_cpu_ms()
 {
+    struct timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+static BareRead bare_readdir(const std::string& folder)
+{
+    BareRead result = {-1, -1};
     int report[2];
     if (pipe(report) != 0)
-        return -1;
+        return result;
     pid_t child = fork();
     if (child == 0) {
         close(report[0]);
         Clock::time_point start = Clock::now();
-        double ms = -1;
+        double cpu_start = process_cpu_ms();
+        BareRead bare = {-1, -1};
         if (DIR* directory = opendir(folder.c_str())) {
             while (readdir(directory) != nullptr) {
             }
             closedir(directory);
-            ms = ms_between(start, Clock::now());
+            bare = {ms_between(start, Clock::now()), process_cpu_ms() - cpu_start};
         }
-        _exit(write(report[1], &ms, sizeof ms) == sizeof ms ? 0 : 1);
+        _exit(write(report[1], &bare, sizeof bare) == sizeof bare ? 0 : 1);
     }
     close(report[1]);
-    double ms = -1;
-    if (child < 0 || read(report[0], &ms, sizeof ms) != sizeof ms)
-        ms = -1;
+    if (child < 0 || read(report[0], &result, sizeof result) != sizeof result)
+        result = {-1, -1};
     close(report[0]);
     if (child > 0)
         waitpid(child, nullptr, 0);
-    return ms;
+    return result;
 }
 
-// PLAY SCENARIO in a folder of 100,000 files under base. The picker shows
+// PLAY SCENARIO in a folder of files files under base. The picker shows
 // the first 33 scenario names (every tenth file), the last of them file 320.
-static PickerFigures measure_picker(const Program& p, const std::string& base, Figures& f)
+// The launcher's processor time is that of its whole process, from just
+// before the Enter to the end of the screen.
+static PickerFigures measure_picker(const Program& p, const std::string& base, int files, Figures& f)
 {
     PickerFigures picker;
+    picker.files = files;
     std::string folder = make_generated_folder(base, "launcher_bench");
-    if (folder.empty() || !add_generated_files(folder, 0, PICKER_FILES)) {
+    if (folder.empty() || !add_generated_files(folder, 0, files)) {
         fail(f, "could not make the picker's folder under " + base);
         return picker;
     }
@@ -431,8 +434,13 @@ static PickerFigures measure_picker(const Program& p, const std::string& base, F
     // The bare read goes first in every other run: whichever reads the
     // folder second finds more of it in the processor's caches.
     for (int run = 0; run < PICKER_RUNS; ++run) {
+        auto read_bare = [&] {
+            BareRead bare = bare_readdir(folder);
+            picker.readdir_ms.push_back(bare.ms);
+            picker.readdir_cpu_ms.push_back(bare.cpu_ms);
+        };
         if (run % 2 == 1)
-            picker.readdir_ms.push_back(bare_readdir_ms(folder));
+            read_bare();
         Session s;
         Figures ignored;
         if (!start_and_show(s, p, folder, ignored)) {
@@ -441,18 +449,21 @@ static PickerFigures measure_picker(const Program& p, const std::string& base, F
             break;
         }
         move_bar(s, true);
+        double cpu_before = cpu_ms(s.pid);
         Clock::time_point typed = type_bytes(s, "\r");
         Burst burst = read_burst(s, last_name);
+        double cpu = cpu_ms(s.pid) - cpu_before;
         end_session(s);
         if (!burst.complete) {
             fail(f, "the picker's names never showed");
             break;
         }
         picker.enter_ms.push_back(ms_between(typed, burst.last));
+        picker.enter_cpu_ms.push_back(cpu);
         if (run % 2 == 0)
-            picker.readdir_ms.push_back(bare_readdir_ms(folder));
+            read_bare();
     }
-    remove_generated_folder(folder, PICKER_FILES);
+    remove_generated_folder(folder, files);
     return picker;
 }
 
@@ -644,9 +655,11 @@ int main(int argc, char** argv)
     }
     std::vector<PickerFigures> pickers;
     if (runs(only, "picker")) {
-        for (const std::string& base : {std::string("/dev/shm"), temporary_base()}) {
-            std::fprintf(stderr, "picker: %d files under %s\n", PICKER_FILES, base.c_str());
-            pickers.push_back(measure_picker(programs[LAUNCHER], base, figures[LAUNCHER]));
+        for (int files : PICKER_SIZES) {
+            for (const std::string& base : {std::string("/dev/shm"), temporary_base()}) {
+                std::fprintf(stderr, "picker: %d files under %s\n", files, base.c_str());
+                pickers.push_back(measure_picker(programs[LAUNCHER], base, files, figures[LAUNCHER]));
+            }
         }
     }
     PathFigures path;
@@ -706,10 +719,13 @@ int main(int argc, char** argv)
     rows.push_back(idle);
     rows.push_back(against_peers("peak resident memory, KiB (VmHWM)", by[PEAK], -1, 0));
     for (const PickerFigures& picker : pickers) {
-        double enter = warm_median(picker.enter_ms);
+        std::string name = "picker, " + number(picker.files, 0) + " files (" + picker.kind + "), Enter to names, ";
         double bare = warm_median(picker.readdir_ms);
-        rows.push_back(launcher_only("picker, 100,000 files (" + picker.kind + "), Enter to names, ms", enter, bare,
-                                     2, "<= 1.15 × floor", bare < 0 ? -1 : 1.15 * bare));
+        rows.push_back(launcher_only(name + "ms", warm_median(picker.enter_ms), bare, 2, "<= 1.15 × floor",
+                                     bare < 0 ? -1 : 1.15 * bare));
+        double bare_cpu = warm_median(picker.readdir_cpu_ms);
+        rows.push_back(launcher_only(name + "CPU ms", warm_median(picker.enter_cpu_ms), bare_cpu, 2,
+                                     "<= 1.15 × floor", bare_cpu < 0 ? -1 : 1.15 * bare_cpu));
     }
     if (!path.long_ms.empty()) {
         double short_ms = median(path.short_ms);

@@ -234,3 +234,21 @@ void end_session(Session& s)
         close(s.pidfd);
     s.master = s.pidfd = -1;
 }
+
+std::vector<std::string> peer_argv(bool dialog)
+{
+    static const char* const ENTRIES[] = {"BEGIN NEW GAME", "PLAY SCENARIO", "CONTINUE SAVED GAME", "DESIGN MAP",
+                                          "QUIT"};
+    std::vector<std::string> argv;
+    if (dialog)
+        argv = {"dialog", "--no-items", "--menu", "VARN", "17", "40", "5"};
+    else
+        argv = {"whiptail", "--notags", "--menu", "VARN", "17", "40", "5"};
+    int tag = 1;
+    for (const char* entry : ENTRIES) {
+        if (!dialog)
+            argv.push_back(std::to_string(tag++));
+        argv.emplace_back(entry);
+    }
+    return argv;
+}

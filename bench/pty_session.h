@@ -74,3 +74,9 @@ Clock::time_point wait_end(Session& s);
 
 // Ends the program (SIGKILL when it has not ended) and closes the terminal.
 void end_session(Session& s);
+
+// The peers' menus of the launcher's five entries, as both benchmarks run
+// them: dialog --menu, or whiptail --menu; each ends its first screen with
+// PEER_SCREEN_MARKER.
+std::vector<std::string> peer_argv(bool dialog);
+constexpr const char* PEER_SCREEN_MARKER = "Cancel";

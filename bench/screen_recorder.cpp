@@ -1,13 +1,17 @@
 // A console device for the wire benchmark: every screen presented is kept,
-// with where its cursor stands, and the keys are the arrows that walk the
-// bar down to QUIT and back up, then down again and Esc on QUIT, so that the
-// launcher's own menu yields the screens a terminal would be sent.
+// with where its cursor stands, and the keys walk the bar down to QUIT and
+// back up, then to PLAY SCENARIO, Enter, and the picker's bar down two names
+// and back, so that the launcher's own menu and picker yield the screens a
+// terminal would be sent. At the walk's end the screens go to record_fd and
+// the process ends (it is a child of the benchmark: the picker has no way
+// back but a choice, which would start a game).
 #include "bench/screen_recorder.h"
 
 #include <varn/console/console.h>
 #include <varn/console/device.h>
 
 #include <cstring>
+#include <unistd.h>
 
 // This device is the one linked (varn/console/device.h).
 extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
@@ -15,10 +19,25 @@ extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}
 namespace varn {
 
 RecordedScreens recorded;
+int record_fd = -1;
 
 static const int WALK[] = {KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_UP, KW_UP, KW_UP, KW_UP,
-                           KW_DOWN, KW_DOWN, KW_DOWN, KW_DOWN, KW_ESC};
+                           KW_DOWN, KW_ENTER, KW_DOWN, KW_DOWN, KW_UP, KW_UP};
 static int walked;
+
+// Sends the screens whole to record_fd and ends the process.
+static void hand_in()
+{
+    const char* bytes = reinterpret_cast<const char*>(&recorded);
+    size_t done = 0;
+    while (done < sizeof recorded) {
+        ssize_t wrote = write(record_fd, bytes + done, sizeof recorded - done);
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
+    }
+    _exit(0);
+}
 
 void device_open()
 {
@@ -46,10 +65,16 @@ int device_key(bool wait)
     if (!wait)
         return 0;
     int size = static_cast<int>(sizeof WALK / sizeof WALK[0]);
-    return WALK[walked < size ? walked++ : size - 1];
+    if (walked == size)
+        hand_in();
+    return WALK[walked++];
 }
 
 void device_drop_partial_key()
+{
+}
+
+void device_unread_key()
 {
 }
 

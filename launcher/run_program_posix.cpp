@@ -354,7 +354,10 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     // (tests and pipelines may run it without one).
     bool job = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
     // The child's group has the foreground, so Ctrl-C and Ctrl-\ reach it
-    // alone; ignoring them here also covers a child started without one.
+    // alone, and a SIGINT or SIGQUIT that reaches the launcher then was
+    // sent from outside: it ends the job as any ending signal does (the
+    // console ends the child's group). Without a job of its own the child
+    // shares the keys' signals with the launcher, which ignores them.
     // Ctrl-Z reaches the child alone too, and the launcher follows a stopped
     // child into the stop itself (raising SIGTSTP at its default). A stop
     // signal that reaches the launcher meanwhile was sent from outside, and
@@ -363,9 +366,11 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     // the child would need a handler of its own here; the child starts with
     // all three at their defaults. SIGCHLD at its default keeps the child's
     // status for waitpid.
-    struct sigaction saved_int, saved_quit, saved_tstp, saved_ttin, saved_ttou, saved_chld;
-    hold_signal(SIGINT, true, &saved_int);
-    hold_signal(SIGQUIT, true, &saved_quit);
+    struct sigaction saved_int {}, saved_quit {}, saved_tstp, saved_ttin, saved_ttou, saved_chld;
+    if (!job) {
+        hold_signal(SIGINT, true, &saved_int);
+        hold_signal(SIGQUIT, true, &saved_quit);
+    }
     hold_signal(SIGTSTP, true, &saved_tstp);
     hold_signal(SIGTTIN, true, &saved_ttin);
     hold_signal(SIGTTOU, true, &saved_ttou);
@@ -399,8 +404,10 @@ int run_program(const char* name, const char* arg1, const char* arg2)
     }
     close(report[0]);
 
-    sigaction(SIGINT, &saved_int, nullptr);
-    sigaction(SIGQUIT, &saved_quit, nullptr);
+    if (!job) {
+        sigaction(SIGINT, &saved_int, nullptr);
+        sigaction(SIGQUIT, &saved_quit, nullptr);
+    }
     sigaction(SIGTSTP, &saved_tstp, nullptr);
     sigaction(SIGTTIN, &saved_ttin, nullptr);
     sigaction(SIGTTOU, &saved_ttou, nullptr);

@@ -7,12 +7,18 @@ set -euo pipefail
 # libncurses-dev provides the terminfo library (tinfo); pkg-config finds it.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
 if [ "${1:-}" != build ]; then
+  # The terminal emulator library the wire benchmark replays its floors in.
+  packages+=(libvterm-dev)
   # GoogleTest, the terminal tests' tools (tmux, pgrep, setpriv, setsid), the
   # second compiler, the manual pages' linter, the Debian packages' tools
   # (dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, lintian).
   packages+=(libgtest-dev tmux procps util-linux clang mandoc man-db dpkg-dev lintian)
   # libvterm, the reference terminal the tests read the device's bytes into.
   packages+=(libvterm-dev)
+  # A real xterm on a virtual X display, for what only xterm itself shows
+  # (its title stack): xterm, Xvfb and xdotool to type at it and read its
+  # window title.
+  packages+=(xterm xvfb xdotool)
   # The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to
   # build for it, and Wine to run its programs and tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)

@@ -70,6 +70,13 @@ void device_drop_partial_key()
     // A script holds whole keys only.
 }
 
+void device_unread_key()
+{
+    // The key just returned is the one before the next.
+    if (scripted.next > 0)
+        --scripted.next;
+}
+
 int device_key(bool wait)
 {
     if (wait && (scripted.next == scripted.length || scripted.script[scripted.next] == SCRIPT_WAIT)) {

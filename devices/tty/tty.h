@@ -28,15 +28,15 @@ struct TtyState {
     bool have_own_modes;              // own_modes is valid
     struct termios own_modes;         // the program's modes: keys one at a time, output untranslated
     bool screen_handed_back;          // a stop (or the parent's end) gave the shell its screen and cursor back
+    bool entered_keeping;             // the screen was entered keeping its content (xterm's 1048 and 1047)
+    int child_row, child_column;      // a stopped child's cursor as the terminal reported it; -1 unknown
+    int shell_row, shell_column;      // the shell's cursor when the screen was entered keeping; -1 unknown
     int child;                        // the running child's process and group id, 0 for none
     int term_rows, term_columns;      // the terminal's size
     int origin_row, origin_column;    // where cell (0, 0) of the screen stands
     bool too_small;                   // smaller than 80 x 25: only a notice shows
     bool notice_shown;                // the too-small notice has been sent
     bool exact_fit;                   // the screen fills the terminal: no margins
-    bool shown_valid;                 // shown[] matches what the terminal displays
-    unsigned char shown[SCREEN_BYTES];  // cells as last sent
-    bool cursor_shown;                // whether the terminal's cursor is visible
     int colours;                      // 16, 8, or 0 for a monochrome terminal
     bool utf8;                        // the locale's character set is UTF-8
     bool alternate_screen;            // the terminal keeps the shell's screen apart
@@ -52,6 +52,7 @@ extern TtyState tty;
 
 // What the signal handlers recorded, acted on by the input loop.
 extern volatile sig_atomic_t resize_seen;
+extern volatile sig_atomic_t resize_count;  // SIGWINCHs seen, for telling when a burst has ended
 extern volatile sig_atomic_t stop_seen;
 extern volatile sig_atomic_t continue_seen;
 extern volatile sig_atomic_t ending_signal;
@@ -66,6 +67,11 @@ void raise_default(int signal_number);
 void stop_own_group();
 // Acts on what the handlers recorded: ends, suspends, or lays out anew.
 void handle_signals();
+// How long the input loop may sleep before a resize it has seen is due to
+// be laid out: -1 for none waiting, 0 for now.
+int resize_due_ms();
+// The monotonic clock, in milliseconds.
+long long monotonic_ms();
 
 // tty_device.cpp: a terminfo string capability of the terminal, or null
 // when it has none.
@@ -109,10 +115,17 @@ int colour_value(int colour);
 void send_capability(const char* name);
 // Appends bytes as they stand.
 void put_bytes(const char* bytes, int length);
-// Writes what was gathered, all of it, in one write where the terminal takes it.
+// Writes what was gathered, all of it, in one write where the terminal takes
+// it; what the terminal does not take within a while is dropped, and the
+// output counts as cut (terminal.output_cut).
 void flush_output();
+// After output was cut: gathers a CAN and forgets what the terminal shows;
+// returns whether it did, and then the next update must repaint in full.
+bool recover_cut_output();
 // The bytes gathered and not yet written.
 int output_length();
+// Takes back what was gathered after the first length bytes (not yet written).
+void drop_output_after(int length);
 // Copies a terminfo string without its padding ("$<5>"; keep_mandatory
 // keeps "$<5/>") into to (capacity bytes, NUL included; null only counts);
 // returns its length, -1 when it does not fit.
@@ -193,20 +206,31 @@ inline bool same_pen(const Pen& a, const Pen& b)
            a.reverse == b.reverse;
 }
 
-// What the terminal is known to be showing and doing, kept between updates.
+// What the terminal is known to be showing and doing, kept between updates:
+// the one record of it. Whoever else had the terminal (a child, the shell
+// during a stop, a write cut short) may have changed any of it.
 struct TerminalState {
-    bool pen_known;    // pen is the terminal's current attributes
+    bool pen_known;       // pen is the terminal's current attributes
     Pen pen;
     bool line_set_known;
-    bool line_set;     // the line-drawing set is selected
-    int row;           // the cursor, in terminal rows and columns; -1 unknown
-    int column;        // -1 also after the last column, where the next cell wraps
-    bool blank_shown;  // the screen shows as the terminal's own clear
+    bool line_set;        // the line-drawing set is selected
+    int row;              // the cursor, in terminal rows and columns; -1 unknown
+    int column;           // -1 also after the last column, where the next cell wraps
+    bool cursor_known;    // cursor_shown is the cursor's visibility
+    bool cursor_shown;
+    bool shown_valid;     // shown[] matches what the terminal displays
+    unsigned char shown[SCREEN_BYTES];  // cells as last sent
+    bool blank_shown;     // the screen shows as the terminal's own clear
+    // The last write stopped short, perhaps inside an escape sequence: the
+    // next update cancels it (CAN), forgets the rest and repaints in full.
+    bool output_cut;
 };
 extern TerminalState terminal;
 
-// The terminal's attributes, cursor and character set no longer known (after
-// a child, a stop, a reset): the next update sets them.
+// Everything the device knows of the terminal forgotten (after a child, a
+// stop, a write cut short, a resize, a reset): its attributes, character
+// set, cursor place and visibility, and what the screen shows. The next
+// update sets them all.
 void forget_terminal_state();
 // Sets the terminal's attributes the shortest way it allows.
 void set_pen(const Pen& pen);

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,22 +48,47 @@ static const char DEC_MODE_RESETS[] =
     "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l"
     "\033[?1004l\033[?2004l\033[?6l\033[?7h\033(B\033)B\017";
 
+// Whether the terminal's strings are ANSI-style (its cup starts ESC [),
+// where the standard's own controls mean what they say; on Wyse- or
+// ADM-like terminals ESC [ means something else.
+static bool ansi_style()
+{
+    const char* cup = capability("cup");
+    return cup != nullptr && cup[0] == '\033' && cup[1] == '[';
+}
+
 // Puts back the modes a child may have left and the program never sets:
 // the DEC private ones where the terminal speaks them, then from terminfo
-// the full scroll region, normal cursor keys and keypad, insert mode off,
-// autowrap on, the character sets as the terminal wants them, no SGR. Sent
-// after every child and at exit; the cursor may move.
+// the full scroll region, normal cursor keys and keypad, insert mode off
+// (the standard's own reset where the entry has none), autowrap on, both
+// character sets as the terminal's strings give them with the normal one in
+// use, no SGR. Sent after every child and at exit; the cursor may move, and
+// everything the device knew of the terminal is forgotten.
 static void reset_modes()
 {
+    static const char INSERT_OFF[] = "\033[4l";
+    static const char SHIFT_IN[] = "\017";
     if (tty.dec_modes)
         send(DEC_MODE_RESETS);
     const char* region = capability("csr");
     if (region != nullptr)
         send_expanded(region, 0, tty.term_rows - 1);
-    const char* strings[] = {"rmkx", "rmir", "smam", "enacs", "sgr0"};
-    for (const char* name : strings)
-        send_capability(name);
-    // The cursor and the attributes are no longer where the screen left them.
+    send_capability("rmkx");
+    if (capability("rmir") != nullptr)
+        send_capability("rmir");
+    else if (ansi_style())
+        put_bytes(INSERT_OFF, sizeof INSERT_OFF - 1);
+    send_capability("smam");
+    // Both sets as the entry designates them (enacs: the other one the
+    // line-drawing set, on some entries G0 the normal one), G0 in use again
+    // (a game may have left SO on, and then the menu would show in line
+    // drawing) and the normal set in it.
+    send_capability("enacs");
+    bool line_set = capability("smacs") != nullptr || capability("enacs") != nullptr;
+    if (ansi_style() && line_set)
+        put_bytes(SHIFT_IN, sizeof SHIFT_IN - 1);
+    send_capability("rmacs");
+    send_capability("sgr0");
     forget_terminal_state();
 }
 
@@ -71,16 +98,31 @@ static void reset_modes()
 // keeps what a game left of: reverse video over the whole screen, and
 // xterm's modified keys (left on, Ctrl-C comes as CSI 27;5;99~, no key).
 static const char XTERM_RESETS[] = "\033[?5l\033[>4m";
-// The window title, on the terminal's title stack: pushed at start, popped
-// after each game (and pushed again for the next) and at exit, so that a
-// title a game set goes with it.
+// The window title, on the terminal's title stack: pushed once as the
+// screen is entered and popped once as it is left, by the terminal's own
+// smcup and rmcup where they do it, else by the device; popped and pushed
+// again after each game, so that a title a game set goes with it.
 static const char TITLE_PUSH[] = "\033[22;0t";
 static const char TITLE_POP[] = "\033[23;0t";
+// How a terminal's own strings push and pop the title (xterm's "22;0;0t").
+static const char PUSHES_TITLE[] = "\033[22;";
+static const char POPS_TITLE[] = "\033[23;";
 
 // Gathered with the rest of the output, in order.
 static void put_text(const char* bytes)
 {
     put_bytes(bytes, static_cast<int>(std::strlen(bytes)));
+}
+
+static bool holds(const char* value, const char* part)
+{
+    return value != nullptr && std::strstr(value, part) != nullptr;
+}
+
+// Whether the terminal keeps a title stack the device is to look after.
+static bool title_stack()
+{
+    return tty.dec_modes || (tty.alternate_screen && holds(capability("smcup"), PUSHES_TITLE));
 }
 
 // Output a game stopped (tcflow TCOOFF) flows again, and descriptors of the
@@ -100,22 +142,102 @@ static void unblock_terminal()
     }
 }
 
-static void push_title()
+// xterm's mode 1049 (save the cursor, switch, clear), and the two steps it
+// is made of, 1048 (save the cursor) and 1047 (switch), which keep what the
+// alternate screen holds.
+static const char CLEARING_ENTER[] = "\033[?1049h";
+static const char KEEPING_ENTER[] = "\033[?1048h\033[?1047h";
+static const char CLEARING_LEAVE[] = "\033[?1049l";
+static const char KEEPING_LEAVE[] = "\033[?1047l\033[?1048l";
+
+// Copies value into to (capacity bytes) with the first from replaced by
+// by, or leaves out every title push and pop (from null); false when it
+// does not fit.
+static bool rewritten(const char* value, const char* from, const char* by, char* to, size_t capacity)
 {
-    if (tty.dec_modes)
+    size_t length = 0;
+    bool replaced = false;
+    for (const char* c = value; *c != 0;) {
+        const char* part = nullptr;
+        size_t skip = 0;
+        if (from != nullptr && !replaced && std::strncmp(c, from, std::strlen(from)) == 0) {
+            part = by;
+            skip = std::strlen(from);
+            replaced = true;
+        } else if (from == nullptr && (std::strncmp(c, PUSHES_TITLE, sizeof PUSHES_TITLE - 1) == 0 ||
+                                       std::strncmp(c, POPS_TITLE, sizeof POPS_TITLE - 1) == 0) &&
+                   std::strchr(c, 't') != nullptr) {
+            part = "";
+            skip = static_cast<size_t>(std::strchr(c, 't') + 1 - c);
+        }
+        const char* add = part != nullptr ? part : c;
+        size_t size = part != nullptr ? std::strlen(part) : 1;
+        if (length + size + 1 > capacity)
+            return false;
+        std::memcpy(to + length, add, size);
+        length += size;
+        c += part != nullptr ? skip : 1;
+    }
+    to[length] = 0;
+    return true;
+}
+
+// Enters the terminal's own screen for the program: with the terminal's
+// smcup, or keeping what the alternate screen holds where that string is
+// xterm's 1049 (a stopped child continued that does not repaint finds its
+// screen as it left it); the title pushed once.
+static void enter_screen(bool keeping)
+{
+    const char* enter = tty.alternate_screen ? capability("smcup") : nullptr;
+    char text[RESTORE_SIZE];
+    tty.entered_keeping = keeping && holds(enter, CLEARING_ENTER) &&
+                          rewritten(enter, CLEARING_ENTER, KEEPING_ENTER, text, sizeof text);
+    send(tty.entered_keeping ? text : enter);
+    if (title_stack() && !holds(enter, PUSHES_TITLE))
         put_text(TITLE_PUSH);
 }
 
-// After a game (push_again, for the next one) or at exit: the title as found
-// at start, reverse video and modified keys off.
-static void put_back_title_and_keys(bool push_again)
+// Back on the program's own screen after a child, which may have left it:
+// the screen switched to again without a second title push (the one of the
+// first entry still stands), the title as it was then.
+static void reenter_screen()
 {
-    if (!tty.dec_modes)
-        return;
-    put_text(XTERM_RESETS);
-    put_text(TITLE_POP);
-    if (push_again)
+    const char* enter = tty.alternate_screen ? capability("smcup") : nullptr;
+    char text[RESTORE_SIZE];
+    if (enter != nullptr && rewritten(enter, nullptr, nullptr, text, sizeof text))
+        send(text);
+    else
+        send(enter);
+    if (title_stack()) {
+        put_text(TITLE_POP);
         put_text(TITLE_PUSH);
+    }
+}
+
+// Leaves the program's screen for the shell's: the terminal's rmcup, or its
+// keeping form where the screen was entered keeping (what saved the shell's
+// cursor restores it); the title popped once.
+static void leave_alternate()
+{
+    const char* leave = tty.alternate_screen ? capability("rmcup") : nullptr;
+    char text[RESTORE_SIZE];
+    bool keeping = tty.entered_keeping && holds(leave, CLEARING_LEAVE) &&
+                   rewritten(leave, CLEARING_LEAVE, KEEPING_LEAVE, text, sizeof text);
+    send(keeping ? text : leave);
+    // Not every terminal saves the cursor with 1048 (tmux does not): the
+    // shell's cursor as the terminal reported it on entering.
+    if (keeping && tty.shell_row >= 0)
+        send_expanded(capability("cup"), tty.shell_row, tty.shell_column);
+    if (title_stack() && !holds(leave, POPS_TITLE))
+        put_text(TITLE_POP);
+    tty.entered_keeping = false;
+}
+
+// Reverse video and xterm's modified keys a game may have left on.
+static void put_back_keys()
+{
+    if (tty.dec_modes)
+        put_text(XTERM_RESETS);
 }
 
 // Appends a terminfo string to the restore string without its padding
@@ -148,6 +270,8 @@ static void build_restore_string()
     append_to_restore(capability("cnorm"));
     if (tty.alternate_screen)
         append_to_restore(capability("rmcup"));
+    if (title_stack() && !(tty.alternate_screen && holds(capability("rmcup"), POPS_TITLE)))
+        append_to_restore(TITLE_POP);
 }
 
 // Ends the program before the terminal is taken, when it cannot run: one
@@ -349,25 +473,22 @@ void device_open()
     tty.alternate_screen = alternate != nullptr && *alternate != 0 && back != nullptr && *back != 0;
     set_up_colours();
     set_up_glyphs();
-    build_restore_string();
     // Mouse reporting answers with kmous; a terminal that has it, or names
     // its mouse protocol (XM), is one of the xterm family and takes the DEC
     // private modes. Others (vt100, ...) get only their terminfo strings.
     tty.dec_modes = capability("kmous") != nullptr || capability("XM") != nullptr;
+    build_restore_string();
     read_size();
     lay_out();
     // The terminal taken: its own screen for us, the line-drawing set
     // enabled where it asks; its attributes unknown until the first update
     // sets them. Gathered with the first update, which goes out as one
     // write with it.
-    if (tty.alternate_screen)
-        send(alternate);
+    enter_screen(false);
     if (!tty.utf8)
         send_capability("enacs");
     measure_glyph_width();
     forget_terminal_state();
-    tty.cursor_shown = true;
-    push_title();
 }
 
 void device_close()
@@ -379,7 +500,7 @@ void device_close()
     // Whatever a child left, while still on our own screen: leaving it then
     // restores the shell's cursor.
     reset_modes();
-    put_back_title_and_keys(false);
+    put_back_keys();
     leave_screen();
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
@@ -433,18 +554,23 @@ void device_reclaim()
 
 void retake_terminal()
 {
-    // A stop the program was continued from is part of this.
+    // A stop the program was continued from is part of this, and so is a
+    // resize meanwhile: the size is read anew.
     continue_seen = 0;
+    resize_seen = 0;
     unblock_terminal();
-    tty.screen_handed_back = false;
     if (tty.have_found_modes)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.own_modes);
     read_size();
-    if (tty.alternate_screen)
-        send_capability("smcup");
+    // After a stop the shell had its screen back; after a child the
+    // program's screen was never left but by the child.
+    if (tty.screen_handed_back)
+        enter_screen(false);
+    else
+        reenter_screen();
+    tty.screen_handed_back = false;
     reset_modes();
-    put_back_title_and_keys(true);
-    tty.cursor_shown = true;
+    put_back_keys();
     lay_out();
     present(true);
 }
@@ -474,38 +600,58 @@ void leave_screen()
     // Cleared in the terminal's own colours before the alternate screen is
     // left, so that the shell finds a clean screen also on a terminal that
     // ignores the switch.
+    recover_cut_output();
     clear_to_terminal_colours();
     send_capability("cnorm");
-    tty.cursor_shown = true;
-    if (tty.alternate_screen)
-        send_capability("rmcup");
+    terminal.cursor_shown = terminal.cursor_known = true;
+    leave_alternate();
     flush_output();
 }
 
-// Takes the alternate screen again for a stopped child continued, without
-// clearing it where the terminal offers that: xterm's mode 1049 (save the
-// cursor, switch, clear) is sent as its first two steps, 1048 and 1047, so
-// that a child that does not repaint (a shell, a REPL) finds its screen as
-// it left it on a terminal that keeps the alternate screen meanwhile. Any
-// other string is sent as it stands.
-static void return_to_alternate_screen()
+// How long the terminal has to answer where its cursor is.
+constexpr int CURSOR_REPORT_MS = 200;
+
+// Where the terminal's cursor stands (0-based), asked with the entry's
+// u7 and read in the form of its u6 ("ESC [ row ; column R"), under the
+// program's own modes; false where the terminal does not answer in time.
+// Bytes typed meanwhile go back to the terminal's input (for the shell,
+// which the stop hands the terminal to).
+static bool ask_cursor(int* row, int* column)
 {
-    static const char CLEARING[] = "\033[?1049h";
-    static const char KEEPING[] = "\033[?1048h\033[?1047h";
-    const char* enter = capability("smcup");
-    const char* at = enter != nullptr ? std::strstr(enter, CLEARING) : nullptr;
-    size_t length = enter != nullptr ? std::strlen(enter) : 0;
-    char text[RESTORE_SIZE];
-    if (at == nullptr || length + sizeof KEEPING >= sizeof text) {
-        send_now("smcup");
-        return;
-    }
-    size_t before = static_cast<size_t>(at - enter);
-    std::memcpy(text, enter, before);
-    std::memcpy(text + before, KEEPING, sizeof KEEPING - 1);
-    std::strcpy(text + before + sizeof KEEPING - 1, at + sizeof CLEARING - 1);
-    send(text);
+    const char* ask = capability("u7");
+    if (ask == nullptr || !tty.have_own_modes || tcsetattr(STDIN_FILENO, TCSANOW, &tty.own_modes) != 0)
+        return false;
+    send(ask);
     flush_output();
+    unsigned char got[64];
+    int length = 0;
+    bool answered = false;
+    int report = -1;  // where the answer starts in got
+    for (int waited = 0; !answered && waited < CURSOR_REPORT_MS && length + 1 < static_cast<int>(sizeof got);) {
+        struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, 20) <= 0) {
+            waited += 20;
+            continue;
+        }
+        if (read(STDIN_FILENO, got + length, 1) != 1) {
+            waited += 20;
+            continue;
+        }
+        ++length;
+        got[length] = 0;
+        if (got[length - 1] == '\033')
+            report = length - 1;
+        answered = report >= 0 && got[length - 1] == 'R';
+    }
+    int r = 0, c = 0;
+    bool parsed = answered && std::sscanf(reinterpret_cast<char*>(got + report), "\033[%d;%dR", &r, &c) == 2;
+    int before = report >= 0 && answered ? report : length;
+    for (int i = 0; i < before; ++i)
+        if (ioctl(STDIN_FILENO, TIOCSTI, &got[i]) != 0)
+            break;
+    *row = r - 1;
+    *column = c - 1;
+    return parsed && r > 0 && c > 0;
 }
 
 int device_stop_with_child()
@@ -513,13 +659,17 @@ int device_stop_with_child()
     // The shell gets the terminal as a stop at the menu leaves it: its own
     // screen, a visible cursor, its modes; the child's are kept for fg (also
     // across a bg in between, when the job stops again without the
-    // terminal). What the child drew on the alternate screen may be lost (a
-    // curses child repaints on SIGCONT). Sent before the modes change, which
-    // waits for it.
+    // terminal), and so is its cursor where the terminal tells it (leaving
+    // the alternate screen moves the cursor to the shell's). What the child
+    // drew on the alternate screen may be lost (a curses child repaints on
+    // SIGCONT). Sent before the modes change, which waits for it.
     if (holds_terminal()) {
         tty.have_child_modes = tcgetattr(STDIN_FILENO, &tty.child_modes) == 0;
+        tty.child_row = tty.child_column = -1;
+        if (tty.alternate_screen && !ask_cursor(&tty.child_row, &tty.child_column))
+            tty.child_row = tty.child_column = -1;
         if (tty.alternate_screen)
-            send_capability("rmcup");
+            leave_alternate();
         send_now("cnorm");
         if (tty.have_found_modes)
             tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.found_modes);
@@ -532,10 +682,17 @@ int device_stop_with_child()
     sigaction(SIGTSTP, &saved, nullptr);
     bool continued = continue_seen != 0;
     continue_seen = 0;
-    // Brought back to the foreground: the child goes on where it ran.
+    // Brought back to the foreground: the child goes on where it ran, its
+    // cursor where it left it.
     if (holds_terminal()) {
-        if (tty.alternate_screen)
-            return_to_alternate_screen();
+        if (tty.alternate_screen) {
+            if (!ask_cursor(&tty.shell_row, &tty.shell_column))
+                tty.shell_row = tty.shell_column = -1;
+            enter_screen(true);
+            if (tty.child_row >= 0)
+                send_expanded(capability("cup"), tty.child_row, tty.child_column);
+            flush_output();
+        }
         tty.screen_handed_back = false;
         if (tty.have_child_modes)
             tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.child_modes);

@@ -30,14 +30,9 @@ static struct {
     bool deciding;        // the pending bytes start a longer sequence and wait for its rest
     long long decide_at;  // when they are taken as they stand, on the monotonic clock in ms
     unsigned char given_back[PENDING_SIZE + QUEUE_SIZE];  // pending bytes and the queue behind them
+    unsigned char last_key[PENDING_SIZE];  // the bytes of the key last returned
+    int last_key_length;
 } input;
-
-static long long now_ms()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // What reading one byte gave.
 enum class Read { byte, none, gone };
@@ -78,6 +73,10 @@ bool wait_input(int timeout_ms)
     // Standard output is watched too, for nothing but its going away (a
     // hung-up terminal): the output drops the writes that then fail without a
     // word, so the wait is where the device learns of it, at no extra call.
+    // A resize waiting for its burst to end wakes the loop when it is due.
+    int due = resize_due_ms();
+    if (due >= 0 && (timeout_ms < 0 || due < timeout_ms))
+        timeout_ms = due;
     struct pollfd sources[3] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}, {tty.wake_pipe[0], POLLIN, 0}};
     int ready = poll(sources, tty.wake_pipe[0] >= 0 ? 3 : 2, timeout_ms);
     if (ready > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
@@ -102,6 +101,8 @@ int device_key(bool wait)
                                   &word);
             complete = false;
             if (used > 0) {
+                std::memcpy(input.last_key, tty.pending, static_cast<size_t>(used));
+                input.last_key_length = used;
                 drop_pending(used);
                 // While the terminal is too small the screen cannot be seen:
                 // keys are thrown away, so nothing acts unseen.
@@ -131,7 +132,7 @@ int device_key(bool wait)
         // when no more came; then what came is taken as it stands (a lone
         // Esc is the Esc key). A poll never waits for that: it finds no key,
         // and the poll after the delay decides.
-        long long now = now_ms();
+        long long now = monotonic_ms();
         if (!input.deciding) {
             input.deciding = true;
             input.decide_at = now + tty.escape_delay_ms;
@@ -144,6 +145,18 @@ int device_key(bool wait)
             return 0;
         ready = wait_input(static_cast<int>(input.decide_at - now));
     }
+}
+
+void device_unread_key()
+{
+    int length = input.last_key_length;
+    if (length == 0 || tty.pending_length + length > PENDING_SIZE)
+        return;
+    std::memmove(tty.pending + length, tty.pending, static_cast<size_t>(tty.pending_length));
+    std::memcpy(tty.pending, input.last_key, static_cast<size_t>(length));
+    tty.pending_length += length;
+    input.last_key_length = 0;
+    input.deciding = false;
 }
 
 void device_drop_partial_key()

@@ -52,15 +52,36 @@ void flush_output()
                 continue;
         }
         // The terminal has gone (the wait for input learns of it) or takes
-        // nothing: what is left cannot be delivered.
+        // nothing: what is left cannot be delivered, and what went out may
+        // end inside an escape sequence.
+        terminal.output_cut = true;
         break;
     }
     output.length = 0;
 }
 
+bool recover_cut_output()
+{
+    if (!terminal.output_cut)
+        return false;
+    // CAN ends a control sequence the terminal is still reading; as a
+    // character of its own it shows nothing.
+    static const char CANCEL[] = "\030";
+    terminal.output_cut = false;
+    put_bytes(CANCEL, sizeof CANCEL - 1);
+    forget_terminal_state();
+    return true;
+}
+
 int output_length()
 {
     return output.length;
+}
+
+void drop_output_after(int length)
+{
+    if (length >= 0 && length < output.length)
+        output.length = length;
 }
 
 void put_bytes(const char* bytes, int length)
@@ -427,26 +448,117 @@ void forget_terminal_state()
     terminal.pen_known = false;
     terminal.line_set_known = false;
     terminal.row = terminal.column = -1;
+    terminal.cursor_known = false;
+    terminal.shown_valid = false;
+    terminal.blank_shown = false;
 }
 
-static void append(char* to, int* length, int capacity, const char* value)
+// What set_pen changes, worked out once from the terminal's attributes and
+// the pen wanted, then written in whichever form the terminal takes.
+struct PenChange {
+    bool reset;                   // everything to the terminal's own first
+    bool bold, blink, reverse;    // turned on
+    bool foreground, background;  // to the pen's colour, or to the terminal's own
+};
+
+static PenChange pen_change(const Pen& pen)
 {
-    if (value == nullptr)
-        return;
+    const Pen& now = terminal.pen;
+    PenChange change;
+    change.reset = !terminal.pen_known || (now.bold && !pen.bold) || (now.blink && !pen.blink) ||
+                   (now.reverse && !pen.reverse);
+    // A colour to the terminal's own alone where the terminal has a way
+    // (SGR 39 and 49 where op is plain, else op itself), else from a reset.
+    bool to_default = (pen.foreground < 0 && (change.reset || now.foreground >= 0)) ||
+                      (pen.background < 0 && (change.reset || now.background >= 0));
+    bool default_alone = caps.plain_sgr ? caps.plain_default_colours : caps.op != nullptr;
+    if (to_default && !default_alone)
+        change.reset = true;
+    change.bold = pen.bold && (change.reset || !now.bold);
+    change.blink = pen.blink && (change.reset || !now.blink);
+    change.reverse = pen.reverse && (change.reset || !now.reverse);
+    change.foreground = pen.foreground >= 0 ? change.reset || now.foreground != pen.foreground
+                                            : !change.reset && now.foreground >= 0;
+    change.background = pen.background >= 0 ? change.reset || now.background != pen.background
+                                             : !change.reset && now.background >= 0;
+    return change;
+}
+
+// An SGR being built: its introducer, then parameters separated by ';'.
+static const char SGR_START[] = "\033[";
+constexpr int SGR_START_LENGTH = sizeof SGR_START - 1;
+struct Sgr {
+    char text[64];
+    int length;
+};
+
+static void add_parameter(Sgr* sgr, const char* value)
+{
     int size = static_cast<int>(std::strlen(value));
-    if (*length + size >= capacity)
+    bool first = sgr->length == SGR_START_LENGTH;
+    if (sgr->length + size + 2 >= static_cast<int>(sizeof sgr->text))
         return;
-    std::memcpy(to + *length, value, static_cast<size_t>(size));
-    *length += size;
-    to[*length] = 0;
+    if (!first)
+        sgr->text[sgr->length++] = ';';
+    std::memcpy(sgr->text + sgr->length, value, static_cast<size_t>(size));
+    sgr->length += size;
 }
 
-// Adds one parameter to an SGR being built in text (64 bytes).
-static void add_parameter(char* text, int* length, const char* value)
+// The change as one merged SGR, where the terminal's strings are plain ANSI.
+static void write_sgr(const PenChange& change, const Pen& pen)
 {
-    if (*length > 2)
-        append(text, length, 64, ";");
-    append(text, length, 64, value);
+    Sgr sgr;
+    std::memcpy(sgr.text, SGR_START, SGR_START_LENGTH);
+    sgr.length = SGR_START_LENGTH;
+    if (change.reset) {
+        add_parameter(&sgr, "0");
+        // Which of the two the terminal is, nobody can tell: the next glyph
+        // selects its set again.
+        if (line_set_by_sgr)
+            terminal.line_set_known = false;
+    }
+    // Only what the terminal has: an attribute its entry lacks is left out.
+    if (change.bold && caps.bold != nullptr)
+        add_parameter(&sgr, "1");
+    if (change.blink && caps.blink != nullptr)
+        add_parameter(&sgr, "5");
+    if (change.reverse && caps.rev != nullptr)
+        add_parameter(&sgr, "7");
+    if (change.foreground)
+        add_parameter(&sgr, pen.foreground >= 0 ? caps.foreground[pen.foreground].text : "39");
+    if (change.background)
+        add_parameter(&sgr, pen.background >= 0 ? caps.background[pen.background].text : "49");
+    // Nothing to say (only an attribute the terminal lacks changed):
+    // "ESC [ m" would be a reset.
+    if (sgr.length == SGR_START_LENGTH)
+        return;
+    sgr.text[sgr.length++] = 'm';
+    put_bytes(sgr.text, sgr.length);
+}
+
+// The change in the terminal's own strings as they stand: sgr0 for a reset,
+// op for a colour to the terminal's own (both go, the other is set again).
+static void write_strings(const PenChange& change, const Pen& pen)
+{
+    bool colours_off = !change.reset && ((change.foreground && pen.foreground < 0) ||
+                                         (change.background && pen.background < 0));
+    if (change.reset) {
+        send(caps.sgr0);
+        if (caps.sgr0_ends_line_set)
+            terminal.line_set = false;
+    } else if (colours_off) {
+        send(caps.op);
+    }
+    if (change.bold)
+        send(caps.bold);
+    if (change.blink)
+        send(caps.blink);
+    if (change.reverse)
+        send(caps.rev);
+    if (pen.foreground >= 0 && (change.foreground || colours_off))
+        send_expanded(caps.setaf, colour_value(pen.foreground));
+    if (pen.background >= 0 && (change.background || colours_off))
+        send_expanded(caps.setab, colour_value(pen.background));
 }
 
 // Sets the terminal's attributes to pen, the shortest way the terminal
@@ -455,70 +567,11 @@ void set_pen(const Pen& pen)
 {
     if (terminal.pen_known && same_pen(terminal.pen, pen))
         return;
-    const Pen& now = terminal.pen;
-    bool reset = !terminal.pen_known || (now.bold && !pen.bold) || (now.blink && !pen.blink) ||
-                 (now.reverse && !pen.reverse);
-    bool fore_default = pen.foreground < 0 && (reset || now.foreground >= 0);
-    bool back_default = pen.background < 0 && (reset || now.background >= 0);
-    if (caps.plain_sgr) {
-        // A colour to the terminal's own alone where op is plain, else all
-        // from a reset.
-        if ((fore_default || back_default) && !caps.plain_default_colours)
-            reset = true;
-        char text[64] = "\033[";
-        int length = 2;
-        if (reset) {
-            add_parameter(text, &length, "0");
-            // Which of the two the terminal is, nobody can tell: the next
-            // glyph selects its set again.
-            if (line_set_by_sgr)
-                terminal.line_set_known = false;
-        }
-        // Only what the terminal has: an attribute its entry lacks is left out.
-        if (pen.bold && caps.bold != nullptr && (reset || !now.bold))
-            add_parameter(text, &length, "1");
-        if (pen.blink && caps.blink != nullptr && (reset || !now.blink))
-            add_parameter(text, &length, "5");
-        if (pen.reverse && caps.rev != nullptr && (reset || !now.reverse))
-            add_parameter(text, &length, "7");
-        if (pen.foreground >= 0 && (reset || now.foreground != pen.foreground))
-            add_parameter(text, &length, caps.foreground[pen.foreground].text);
-        else if (pen.foreground < 0 && !reset && now.foreground >= 0)
-            add_parameter(text, &length, "39");
-        if (pen.background >= 0 && (reset || now.background != pen.background))
-            add_parameter(text, &length, caps.background[pen.background].text);
-        else if (pen.background < 0 && !reset && now.background >= 0)
-            add_parameter(text, &length, "49");
-        // Nothing to say (only an attribute the terminal lacks changed):
-        // "ESC [ m" would be a reset.
-        if (length > 2) {
-            append(text, &length, sizeof text, "m");
-            put_bytes(text, length);
-        }
-    } else {
-        // The terminal's own strings as they stand: from its sgr0 whenever
-        // anything goes off.
-        if ((fore_default || back_default) && caps.op == nullptr)
-            reset = true;
-        if (reset) {
-            send(caps.sgr0);
-            if (caps.sgr0_ends_line_set)
-                terminal.line_set = false;
-        } else if (fore_default || back_default) {
-            send(caps.op);
-        }
-        bool colours_reset = reset || fore_default || back_default;
-        if (pen.bold && (reset || !now.bold))
-            send(caps.bold);
-        if (pen.blink && (reset || !now.blink))
-            send(caps.blink);
-        if (pen.reverse && (reset || !now.reverse))
-            send(caps.rev);
-        if (pen.foreground >= 0 && (colours_reset || now.foreground != pen.foreground))
-            send_expanded(caps.setaf, colour_value(pen.foreground));
-        if (pen.background >= 0 && (colours_reset || now.background != pen.background))
-            send_expanded(caps.setab, colour_value(pen.background));
-    }
+    PenChange change = pen_change(pen);
+    if (caps.plain_sgr)
+        write_sgr(change, pen);
+    else
+        write_strings(change, pen);
     terminal.pen = pen;
     terminal.pen_known = true;
 }

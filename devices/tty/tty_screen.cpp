@@ -4,10 +4,13 @@
 // smaller one.
 //
 // The device keeps what the terminal shows (shown[]); an update sends only
-// the cells that show differently, in screen order, each run of them reached
-// by the cheapest cursor move the terminal has and each change of attributes
-// as one SGR of what changed (tty_output.cpp), and ends with the cursor on
-// the screen's focus; it goes out as one write from one buffer.
+// the cells that show differently, row by row in the order that sends fewest
+// bytes, each run of them reached by the cheapest cursor move the terminal
+// has, each run of blanks erased where that is shorter, and each change of
+// attributes as one SGR of what changed (tty_output.cpp), and ends with the
+// cursor on the screen's focus; it goes out as one write from one buffer.
+// Only what the entry offers and every terminal taking it does: no rep, no
+// tabs, no line-drawing set in a UTF-8 locale (bench/README.md says why).
 #include <varn/console/colours.h>
 #include <varn/console/cp437.h>
 #include <varn/console/device.h>
@@ -308,9 +311,9 @@ static bool same_look(const Look& a, const Look& b)
 // Whether the cell at offset shows on the terminal as ScreenBuffer has it.
 static bool cell_unchanged(int offset)
 {
-    if (tty.shown[offset] == ScreenBuffer[offset] && tty.shown[offset + 1] == ScreenBuffer[offset + 1])
+    if (terminal.shown[offset] == ScreenBuffer[offset] && terminal.shown[offset + 1] == ScreenBuffer[offset + 1])
         return true;
-    return same_look(look_of(tty.shown + offset), look_of(ScreenBuffer + offset));
+    return same_look(look_of(terminal.shown + offset), look_of(ScreenBuffer + offset));
 }
 
 // Whether writing the look's glyph now, in the terminal's current
@@ -343,7 +346,7 @@ static const char* rewrite_bytes(int row, int x, char* bytes, int capacity)
 {
     int first = terminal.column - tty.origin_column;
     int last = x - tty.origin_column;
-    if (!tty.shown_valid || first < 0 || first >= last || last > SCREEN_COLUMNS)
+    if (!terminal.shown_valid || first < 0 || first >= last || last > SCREEN_COLUMNS)
         return nullptr;
     int length = 0;
     for (int column = first; column < last; ++column) {
@@ -368,12 +371,38 @@ static void move_to_cell(int row, int x)
     move_to(y, x, terminal.row >= 0 ? rewrite_bytes(row, x, bytes, sizeof bytes) : nullptr);
 }
 
-// Writes a cell's glyph at the cursor in its pen and character set (a blank
-// never in the line-drawing set, where a space may show as anything).
-static void write_look(const Look& look)
+// The attributes to write or erase the blank at column of screen row row
+// in: only its background shows, so those of the glyph sent next where it
+// follows on the same background (one change of attributes for both), else
+// the current ones with its background.
+static Pen blank_pen(int row, int column, const Look& blank, bool all)
+{
+    for (int next = column + 1; next < SCREEN_COLUMNS; ++next) {
+        int offset = (row * SCREEN_COLUMNS + next) * 2;
+        if (!all && cell_unchanged(offset))
+            continue;
+        Look look = look_of(ScreenBuffer + offset);
+        if (look.blank && look.pen.background == blank.pen.background)
+            continue;
+        if (!look.blank && look.pen.background == blank.pen.background && !look.pen.reverse)
+            return look.pen;
+        break;
+    }
+    if (!terminal.pen_known)
+        return blank.pen;
+    Pen pen = terminal.pen;
+    pen.background = blank.pen.background;
+    pen.reverse = false;
+    return pen;
+}
+
+// Writes a cell's glyph at the cursor in pen (its own, or for a blank one
+// with its background) and its character set (a blank never in the
+// line-drawing set, where a space may show as anything).
+static void write_look(const Look& look, const Pen& pen)
 {
     if (!pen_shows(look)) {
-        set_pen(look.pen);
+        set_pen(pen);
         if (!tty.utf8 && caps.smacs != nullptr)
             set_line_set(glyphs.line_set[look.character]);
     }
@@ -395,7 +424,8 @@ static void put_bottom_right(int row, int column)
     int x = tty.origin_column + column;
     int offset = (row * SCREEN_COLUMNS + column) * 2;
     move_to(y, x - 1);
-    write_look(look_of(ScreenBuffer + offset));
+    Look corner = look_of(ScreenBuffer + offset);
+    write_look(corner, corner.pen);
     move_to(y, x - 1);
     Look left = look_of(ScreenBuffer + offset - 2);
     // The pen first: some terminals take no attribute change in insert mode.
@@ -410,7 +440,7 @@ static void put_bottom_right(int row, int column)
         send_expanded(caps.ich, 1);
     else
         send(caps.ich1);
-    write_look(left);
+    write_look(left, left.pen);
     if (insert_mode || caps.ich == nullptr)
         send(caps.ip);
     if (insert_mode)
@@ -434,26 +464,37 @@ static void send_row(int row, bool all)
             continue;
         }
         Look look = look_of(ScreenBuffer + offset);
-        // A run of changed blanks on one background, erased where that is
-        // cheaper than writing them and gives the right background.
-        if (look.blank && erase_gives(look.pen) && caps.ech != nullptr) {
-            int run = 1;
-            while (column + run < SCREEN_COLUMNS) {
-                int next = offset + run * 2;
+        // A run of blanks on one background, erased where that is cheaper
+        // than writing them and gives the right background. The erase may
+        // take unchanged cells that show as the same blank with it (to the
+        // last changed one, or with el to the line's end).
+        if (look.blank && erase_gives(look.pen) && (caps.ech != nullptr || caps.el != nullptr)) {
+            int stretch = 1, run = 1;
+            while (column + stretch < SCREEN_COLUMNS) {
+                int next = offset + stretch * 2;
                 Look next_look = look_of(ScreenBuffer + next);
-                if ((!all && cell_unchanged(next)) || !next_look.blank ||
-                    next_look.pen.background != look.pen.background)
+                if (!next_look.blank || next_look.pen.background != look.pen.background)
                     break;
-                ++run;
+                ++stretch;
+                if (all || !cell_unchanged(next))
+                    run = stretch;
             }
-            bool to_end = x + run == tty.term_columns && caps.el != nullptr;
-            int erase_cost = to_end ? sent_length(caps.el) : expanded_length(caps.ech, run);
-            // Cheaper than the blanks, with the move past them that follows.
-            int move_past = caps.cuf != nullptr ? expanded_length(caps.cuf, run) : run;
-            if (erase_cost + (to_end ? 0 : move_past) < run) {
+            bool to_end = x + stretch == tty.term_columns && caps.el != nullptr;
+            if (to_end)
+                run = stretch;
+            int erase_cost = to_end                ? sent_length(caps.el)
+                             : caps.ech != nullptr ? expanded_length(caps.ech, run)
+                                                   : INT_MAX / 4;
+            // Cheaper than the blanks, with the move past them where more of
+            // the row follows.
+            bool more = false;
+            for (int after = column + run; after < SCREEN_COLUMNS && !more; ++after)
+                more = all || !cell_unchanged((row * SCREEN_COLUMNS + after) * 2);
+            int move_past = !more ? 0 : caps.cuf != nullptr ? expanded_length(caps.cuf, run) : run;
+            if (erase_cost + move_past < run) {
                 move_to_cell(row, x);
                 if (!pen_shows(look))
-                    set_pen(look.pen);
+                    set_pen(blank_pen(row, column, look, all));
                 if (to_end)
                     send(caps.el);
                 else
@@ -463,8 +504,17 @@ static void send_row(int row, bool all)
             }
         }
         move_to_cell(row, x);
-        write_look(look);
+        write_look(look, look.blank ? blank_pen(row, column, look, all) : look.pen);
     }
+}
+
+// Sends the changed rows from first_row round the screen, a row down (step
+// 1) or up (-1) at a time, then moves the cursor to the focus.
+static void send_rows(int first_row, int step, bool all)
+{
+    for (int k = 0; k < SCREEN_ROWS; ++k)
+        send_row((first_row + step * k + SCREEN_ROWS) % SCREEN_ROWS, all);
+    move_to(tty.origin_row + cursor_position.row, tty.origin_column + cursor_position.column);
 }
 
 // ---------------------------------------------------------------- layout
@@ -498,7 +548,7 @@ void lay_out()
     tty.exact_fit = tty.term_rows == SCREEN_ROWS && tty.term_columns == SCREEN_COLUMNS;
     tty.origin_row = tty.too_small ? 0 : (tty.term_rows - SCREEN_ROWS) / 2;
     tty.origin_column = tty.too_small ? 0 : (tty.term_columns - SCREEN_COLUMNS) / 2;
-    tty.shown_valid = false;
+    terminal.shown_valid = false;
     tty.notice_shown = false;
     // Drawn anew from a known state: the next update sets every attribute.
     forget_terminal_state();
@@ -591,7 +641,7 @@ void clear_to_terminal_colours()
     set_terminal_pen();
     clear_terminal();
     terminal.row = terminal.column = 0;
-    tty.shown_valid = false;
+    terminal.shown_valid = false;
 }
 
 static bool cursor_wanted()
@@ -601,10 +651,11 @@ static bool cursor_wanted()
 
 static void show_cursor(bool shown)
 {
-    if (shown == tty.cursor_shown)
+    if (terminal.cursor_known && shown == terminal.cursor_shown)
         return;
     send(shown ? caps.cnorm : caps.civis);
-    tty.cursor_shown = shown;
+    terminal.cursor_shown = shown;
+    terminal.cursor_known = true;
 }
 
 // Whether the screen is wholly blank in 0x07, as the screen a game starts
@@ -638,15 +689,15 @@ static bool present_cells(bool force)
 {
     bool blank = screen_is_blank();
     if (blank != terminal.blank_shown || force)
-        tty.shown_valid = false;
+        terminal.shown_valid = false;
     bool changed = false;
     bool all = false;
-    if (!tty.shown_valid && blank) {
+    if (!terminal.shown_valid && blank) {
         // The terminal's own clear, the cursor at its top left.
         clear_to_terminal_colours();
         terminal.blank_shown = true;
         changed = true;
-    } else if (!tty.shown_valid) {
+    } else if (!terminal.shown_valid) {
         // Cleared in the screen's blank where that can be told to the
         // terminal (it fills the terminal, and an erase paints), so that
         // blanks need not be sent; else in the terminal's own colours.
@@ -661,34 +712,57 @@ static bool present_cells(bool force)
         terminal.row = terminal.column = 0;
         terminal.blank_shown = false;
         for (int offset = 0; offset < SCREEN_BYTES; offset += 2) {
-            tty.shown[offset] = ' ';
-            tty.shown[offset + 1] = 0x07;
+            terminal.shown[offset] = ' ';
+            terminal.shown[offset + 1] = 0x07;
         }
         all = !painted;
         // What the clear left is known where it painted the screen's blank:
         // unchanged blanks between runs may be written again as moves.
-        tty.shown_valid = painted;
+        terminal.shown_valid = painted;
         changed = true;
     }
     if (!terminal.blank_shown) {
-        for (int row = 0; row < SCREEN_ROWS; ++row) {
-            int before = output_length();
-            send_row(row, all);
-            changed = changed || output_length() != before;
+        // The rows in the order that sends fewest bytes, with the cursor's
+        // way to the focus, of four: down the screen or up it, from its edge
+        // or from beside the focus round to the focus's own row (a bar
+        // moved up is written lower row first; a row whose attributes are
+        // already set goes first). Each is gathered whole and taken back,
+        // then the shortest sent (a flush midway would leave no choice).
+        int focus = cursor_position.row >= 0 && cursor_position.row < SCREEN_ROWS ? cursor_position.row : 0;
+        const int orders[4][2] = {{0, 1}, {(focus + 1) % SCREEN_ROWS, 1}, {SCREEN_ROWS - 1, -1},
+                                  {(focus + SCREEN_ROWS - 1) % SCREEN_ROWS, -1}};
+        int start = output_length();
+        TerminalState before = terminal;
+        int best = 0, best_bytes = INT_MAX;
+        for (int order = 0; order < 4; ++order) {
+            send_rows(orders[order][0], orders[order][1], all);
+            if (output_length() < start)
+                break;
+            if (output_length() - start < best_bytes) {
+                best = order;
+                best_bytes = output_length() - start;
+            }
+            drop_output_after(start);
+            terminal = before;
         }
+        if (output_length() == start)
+            send_rows(orders[best][0], orders[best][1], all);
+        changed = changed || output_length() != start;
     }
-    std::memcpy(tty.shown, ScreenBuffer, sizeof tty.shown);
-    tty.shown_valid = true;
+    std::memcpy(terminal.shown, ScreenBuffer, sizeof terminal.shown);
+    terminal.shown_valid = true;
     return changed;
 }
 
 bool present(bool force)
 {
+    if (recover_cut_output())
+        force = true;
     if (tty.too_small)
         return present_notice(force);
     // Every poll for a key presents: cells that are byte for byte as last
     // sent are passed over without looking at how each one shows.
-    bool unchanged = !force && tty.shown_valid && std::memcmp(tty.shown, ScreenBuffer, sizeof tty.shown) == 0;
+    bool unchanged = !force && terminal.shown_valid && std::memcmp(terminal.shown, ScreenBuffer, sizeof terminal.shown) == 0;
     bool changed = !unchanged && present_cells(force);
     // The cursor last, visible or not, where the focus is: a screen reader
     // follows it. On the terminal's own clear it stands at the top left.
@@ -712,6 +786,7 @@ bool device_present()
 
 void hand_over_screen()
 {
+    recover_cut_output();
     if (!tty.too_small && !terminal.blank_shown)
         move_to(tty.origin_row, tty.origin_column);
     set_terminal_pen();

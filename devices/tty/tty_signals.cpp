@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,6 +27,7 @@
 namespace varn {
 
 volatile sig_atomic_t resize_seen;
+volatile sig_atomic_t resize_count;
 volatile sig_atomic_t stop_seen;
 volatile sig_atomic_t continue_seen;
 volatile sig_atomic_t ending_signal;
@@ -108,18 +110,19 @@ static void set_foreground(pid_t group)
     sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
-// Ends the running child's process group as a hang-up ends a job: SIGHUP
-// (and SIGCONT, should it be stopped), SIGKILL to whatever is left after a
+// Ends the running child's process group as a hang-up ends a job: the
+// signal asking it to end (SIGHUP for a hang-up, SIGTERM for any other
+// reason), SIGCONT should it be stopped, SIGKILL to whatever is left after a
 // short grace, the child reaped; the terminal's foreground taken back from
 // it. Safe in a signal handler.
-static void end_child_group()
+static void end_child_group(int request)
 {
     pid_t child = tty.child;
     if (child <= 0)
         return;
     tty.child = 0;
     ending_child_group = 1;
-    kill(-child, SIGHUP);
+    kill(-child, request);
     kill(-child, SIGCONT);
     for (int waited = 0; waited < CHILD_GRACE_MS; waited += 20) {
         if (waitpid(child, nullptr, WNOHANG) != 0)
@@ -181,7 +184,7 @@ static void leave_screen_from_background()
 {
     bool ours = tty.open && !tty.released;
     if (with_child_group && tty.open && tty.released && tty.child > 0) {
-        end_child_group();
+        end_child_group(SIGHUP);
         ours = true;
     }
     if (ours && !in_background()) {
@@ -201,6 +204,7 @@ static void leave_screen_from_background()
 static void on_resize(int)
 {
     resize_seen = 1;
+    resize_count = resize_count + 1;
     wake_loop();
 }
 
@@ -365,6 +369,48 @@ static void drain_wake_pipe()
     std::_Exit(128 + signal_number);
 }
 
+long long monotonic_ms()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A burst of resizes (a window dragged, a shrink and a grow, a signal sent
+// again and again) is laid out once, when no SIGWINCH has come for this
+// long: each lay-out repaints the whole screen.
+constexpr int RESIZE_SETTLE_MS = 150;
+// How soon to look again while the terminal still holds output the device
+// wrote earlier.
+constexpr int BACKLOG_LOOK_MS = 20;
+
+static struct {
+    sig_atomic_t seen_count;  // resize_count when the burst was last seen to grow
+    long long due_ms;         // when it has settled
+} resize;
+
+// Whether output written earlier still waits in the terminal's queue, where
+// the kernel says (a serial line; a pseudo-terminal always says none).
+static bool output_backed_up()
+{
+    int queued = 0;
+    return ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0;
+}
+
+int resize_due_ms()
+{
+    if (!resize_seen)
+        return -1;
+    long long now = monotonic_ms();
+    if (resize_count != resize.seen_count) {
+        resize.seen_count = resize_count;
+        resize.due_ms = now + RESIZE_SETTLE_MS;
+    }
+    if (now < resize.due_ms)
+        return static_cast<int>(resize.due_ms - now);
+    return output_backed_up() ? BACKLOG_LOOK_MS : 0;
+}
+
 void handle_signals()
 {
     drain_wake_pipe();
@@ -410,7 +456,7 @@ void handle_signals()
         resize_seen = 0;
         retake_terminal();
     }
-    if (resize_seen) {
+    if (resize_due_ms() == 0) {
         resize_seen = 0;
         read_size();
         lay_out();
@@ -441,9 +487,13 @@ bool device_wait_child()
         waitid(P_PID, static_cast<id_t>(tty.child), &info, WEXITED | WSTOPPED | WNOWAIT);
     }
     // The terminal is gone, or the job abandoned: nobody is left to play.
-    if (ending_signal == SIGHUP) {
-        end_child_group();
-        end_as_asked(SIGHUP);
+    // Any other ending signal the launcher gets during a game came from
+    // outside (what is typed goes to the game's group): the job is to end,
+    // the game with it.
+    int signal_number = ending_signal;
+    if (signal_number != 0) {
+        end_child_group(signal_number == SIGHUP ? SIGHUP : SIGTERM);
+        end_as_asked(signal_number);
     }
     bool continued = continue_seen != 0;
     continue_seen = 0;

@@ -82,13 +82,18 @@ int device_key(bool wait)
         // thrown away, so that nothing acts unseen.
         if (word == 0 || con.too_small)
             continue;
-        if (key.wRepeatCount > 1) {
-            con.repeat = key;
-            con.repeat_word = word;
-            con.repeats_left = key.wRepeatCount - 1;
-        }
+        // Kept also when counted once, for device_unread_key.
+        con.repeat = key;
+        con.repeat_word = word;
+        con.repeats_left = key.wRepeatCount > 1 ? key.wRepeatCount - 1 : 0;
         return word;
     }
+}
+
+void device_unread_key()
+{
+    // con.repeat holds the key just returned: one more count of it.
+    ++con.repeats_left;
 }
 
 void device_drop_partial_key()

@@ -358,6 +358,29 @@ TEST_F(FaultSession, TheScreenIsWholeAfterEveryMisbehavingChild)
     }
 }
 
+TEST_F(FaultSession, UpdatesLostToAStalledNonBlockingTerminalAreRepaintedWhole)
+{
+    // A leftover of the game leaves the terminal non-blocking and takes no
+    // output for longer than the launcher waits: two bar moves cannot be
+    // written. Once the terminal takes output again, the next update
+    // cancels whatever escape sequence was cut (CAN) and repaints
+    // everything: the bar on exactly one entry, nothing left over.
+    make_package("", true);
+    start("MISBEHAVE=stall ");
+    tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+    ASSERT_TRUE(child_ran());
+    ASSERT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
+    ASSERT_TRUE(poll_until([&] { return static_cast<bool>(std::ifstream(dir + "/.stalled")); }, 5000));
+    tmux_send_bytes(&session, DOWN);
+    tmux_send_bytes(&session, DOWN);
+    ASSERT_TRUE(poll_until([&] { return static_cast<bool>(std::ifstream(dir + "/.resumed")); }, 10000));
+    tmux_send_bytes(&session, UP);
+    EXPECT_TRUE(wait_bar_on(1)) << tmux_capture(&session, true);
+    tmux_send_bytes(&session, UP);
+    EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session, true);
+    quit_and_check("after a stalled terminal");
+}
+
 // ------------------------------------------------------------ folders and names
 
 TEST_F(FaultSession, AFolderThatCannotBeListedAsksForTheDisk)

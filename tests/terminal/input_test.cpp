@@ -173,6 +173,23 @@ struct ProbeInput : ::testing::Test {
     void TearDown() override { tmux_stop(&session); }
 };
 
+TEST_F(ProbeInput, AKeyPolledButNotReadGoesToTheProgramStartedNext)
+{
+    if (!kernel_takes_input_back())
+        GTEST_SKIP() << NO_TIOCSTI;
+    // The screen starts the program on a key it has only looked at: that
+    // key, and what is typed after it, are the program's, in their order.
+    std::string dir = temporary_folder();
+    ASSERT_TRUE(tmux_start(&session, 80, 25, PROBE " run 'read line; echo \"$line\" > .line'", dir));
+    ASSERT_TRUE(tmux_wait_for(&session, "RUN")) << tmux_capture(&session);
+    tmux_send_bytes(&session, "x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux_send_bytes(&session, "yz\r");
+    EXPECT_TRUE(tmux_wait_for(&session, "RAN")) << tmux_capture(&session);
+    EXPECT_EQ(read_file(dir + "/.line"), "xyz\n");
+    shell_output("rm -rf " + dir);
+}
+
 TEST_F(ProbeInput, AScreenThatPollsIsNeverHeldUp)
 {
     // A thousand polls with nothing drawn between them, then a flush after

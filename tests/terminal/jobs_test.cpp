@@ -385,32 +385,28 @@ TEST_F(JobSession, EndingSignalsEndTheLauncherWhileTheTerminalTakesNoOutput)
     }
 }
 
-TEST_F(JobSession, AnEndingSignalWhileAChildRunsWaitsForItAndASecondEndsAtOnce)
+TEST_F(JobSession, AnEndingSignalSentDuringAGameEndsTheGameAndTheLauncher)
 {
-    // One is acted on once the child has ended and the terminal is back.
-    make_package();
-    start();
-    tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
-    ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe"));
-    std::string pid = launcher_pid();
-    shell_output("kill -TERM " + pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(launcher_gone(pid, 0));
-    tmux_send_keys(&session, "x");
-    expect_terminal_given_back("143", "SIGTERM while a child ran");
-    end_session();
-
-    // A second ends the launcher at once, and leaves the terminal to the
-    // child that has it.
-    make_package();
-    start();
-    tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
-    ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe"));
-    pid = launcher_pid();
-    shell_output("kill -TERM " + pid + "; sleep 0.1; kill -TERM " + pid);
-    EXPECT_TRUE(launcher_gone(pid));
-    EXPECT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 143")) << tmux_capture(&session);
-    tmux_send_keys(&session, "x");
+    // Sent from outside (what is typed goes to the game's group): the job
+    // is to end, the game with it, and the terminal comes back at once. The
+    // game ignores hang-ups, so it is the group's SIGTERM that ends it.
+    const std::pair<const char*, int> signals[] = {{"TERM", SIGTERM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
+                                                   {"ALRM", SIGALRM}, {"INT", SIGINT},   {"QUIT", SIGQUIT}};
+    for (const auto& [name, number] : signals) {
+        std::string what = std::string("SIG") + name + " during a game";
+        make_package("", true);
+        start("MISBEHAVE=ignore-hangup ");
+        tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "IGNORING HANG-UPS")) << what << "\n" << tmux_capture(&session);
+        std::string game = read_file(dir + "/.game");
+        ASSERT_FALSE(game.empty()) << what;
+        std::string pid = launcher_pid();
+        signal_launcher(name);
+        EXPECT_TRUE(launcher_gone(pid)) << what;
+        EXPECT_TRUE(launcher_gone(game)) << what << ": the game";
+        expect_terminal_given_back(std::to_string(128 + number), what);
+        end_session();
+    }
 }
 
 // ------------------------------------------------------------ starts

@@ -101,8 +101,9 @@ struct LauncherSession : ::testing::Test {
     // not exec), which passes its status on. Without fg_after_stop the shell
     // with job control goes on as the plain one does, for a test that ends
     // the launcher without a stop.
+    // The pane's terminal type is term.
     void start(const std::string& prefix = "", bool job_control = false, bool from_script = false,
-               bool fg_after_stop = true)
+               bool fg_after_stop = true, const std::string& term = "tmux-256color")
     {
         std::string script = job_control ? "set -m; trap true INT; " : "trap true INT; ";
         std::string launcher = prefix + LAUNCHER;
@@ -115,7 +116,7 @@ struct LauncherSession : ::testing::Test {
         if (job_control && fg_after_stop)
             script += "; stopped=$?; stty -g > .stopped; echo STOPPED $stopped; stty \"$(cat .before)\"; read line; fg";
         script += "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
-        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir));
+        ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir, term));
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME")) << tmux_capture(&session);
         ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
         title_screen = settled_screen();
@@ -269,7 +270,7 @@ struct LauncherSession : ::testing::Test {
     void expect_terminal_given_back(const std::string& status, const std::string& what)
     {
         ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT " + status)) << what << "\n" << tmux_capture(&session);
-        ASSERT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE")) << what;
+        ASSERT_TRUE(tmux_wait_for(&session, "SHELL-BEFORE")) << what << "\n" << tmux_capture(&session);
         // The shell writes .after just after the status line.
         for (int i = 0; i < 100 && read_file(dir + "/.after").empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

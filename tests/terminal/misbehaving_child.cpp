@@ -10,6 +10,7 @@
 //   alt-screen   enters the alternate screen anew and clears it
 //   colours      leaves bold, blinking yellow on blue and the cursor hidden
 //   charset      leaves the line-drawing character set in G0 and G1, G1 in use
+//   shift-out    leaves G1 in use (SO), as the terminal's own sets stand
 //   region       leaves a scroll region of rows 5-10
 //   origin       leaves that region with origin mode on
 //   insert       leaves insert mode on
@@ -33,6 +34,13 @@
 //   stop-self    stops itself, then once continued waits for a key
 //   scribbler    leaves a process in its group that writes SCRIBBLE to the
 //                terminal every 0.2 s for 30 s, its process id in .scribbler
+//   stop-and-report  writes GAME-LINE and AB under it, stops itself, then
+//                once continued asks the terminal where its cursor is
+//                and writes the answer to .cursor
+//   stall        leaves a process in its group that, once the launcher has
+//                the terminal back, makes the terminal's descriptor
+//                non-blocking and stops its output for 2.5 s (.stalled
+//                while it lasts, then .resumed)
 //   ignore-hangup  ignores SIGHUP, shows IGNORING HANG-UPS, writes its process
 //                id to .game and sleeps (for at most 60 s) without ending
 //
@@ -61,6 +69,7 @@ static const Behaviour BEHAVIOURS[] = {
     {"alt-screen", "\033[?1049h\033[2J\033[HCHILD ON ITS OWN ALTERNATE SCREEN"},
     {"colours", "\033[1;5;33;44m\033[?25lCOLOURED CHILD TEXT"},
     {"charset", "\033(0\033)0\016lqqk mqqj"},
+    {"shift-out", "\016SHIFTED OUT"},
     {"region", "\033[5;10r\033[10;1HSCROLL REGION\r\n\r\n"},
     {"origin", "\033[5;10r\033[?6h\033[1;1HORIGIN MODE"},
     {"insert", "\033[4hINSERT MODE"},
@@ -132,6 +141,31 @@ static void write_pid(const char* file, pid_t pid)
     ssize_t written = write(fd, text, static_cast<size_t>(length));
     (void)written;
     close(fd);
+}
+
+// Leaves a process behind in the child's group that, half a second after
+// the child has ended, leaves the terminal's descriptor non-blocking and
+// its output stopped for 2.5 s, as a stalled link would: the launcher's
+// writes then fail. It ignores the signals that would stop it for changing
+// the terminal from the background.
+static void leave_staller()
+{
+    if (fork() != 0)
+        return;
+    signal(SIGTTOU, SIG_IGN);
+    signal(SIGTTIN, SIG_IGN);
+    usleep(500 * 1000);
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    tcflow(STDOUT_FILENO, TCOOFF);
+    int mark = open(".stalled", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (mark >= 0)
+        close(mark);
+    usleep(2500 * 1000);
+    tcflow(STDOUT_FILENO, TCOON);
+    mark = open(".resumed", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (mark >= 0)
+        close(mark);
+    _exit(0);
 }
 
 // Leaves a process behind in the child's group that keeps writing to the
@@ -222,6 +256,36 @@ int main()
     }
     if (std::strcmp(behaviour, "scribbler") == 0) {
         leave_scribbler();
+        return 0;
+    }
+    if (std::strcmp(behaviour, "stop-and-report") == 0) {
+        write_all("GAME-LINE\r\nAB");
+        raise(SIGSTOP);
+        struct termios saved, raw;
+        tcgetattr(STDIN_FILENO, &saved);
+        raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        write_all("\033[6n");
+        alarm(5);
+        char answer[32];
+        size_t length = 0;
+        while (length + 1 < sizeof answer && read(STDIN_FILENO, answer + length, 1) == 1 && answer[length++] != 'R') {
+        }
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        int file = open(".cursor", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file >= 0) {
+            ssize_t written = write(file, answer + (length > 0 && answer[0] == '\033' ? 1 : 0),
+                                    length - (length > 0 && answer[0] == '\033' ? 1 : 0));
+            (void)written;
+            close(file);
+        }
+        return 0;
+    }
+    if (std::strcmp(behaviour, "stall") == 0) {
+        leave_staller();
         return 0;
     }
     if (std::strcmp(behaviour, "ignore-hangup") == 0)

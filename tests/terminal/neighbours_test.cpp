@@ -390,7 +390,10 @@ TEST_F(Neighbours, AGameThatDoesNotRepaintFindsItsScreenKeptAcrossCtrlZ)
     ASSERT_TRUE(tmux_wait_for(&session, "STOPPED")) << tmux_capture(&session);
     shell_output("tmux -L " + session.socket + " pipe-pane -O -t 0 'cat > " + dir + "/.output'");
     tmux_send_keys(&session, "Enter");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The game's cursor where the game left it, on the row under its line
+    // (after the ^Z echoed there), not where the shell's stood.
+    EXPECT_TRUE(poll_until([&] { return tmux_format(&session, "#{alternate_on} #{cursor_y}") == "1 1"; }, 5000))
+        << tmux_format(&session, "#{alternate_on} #{cursor_x},#{cursor_y}");
     tmux_send_keys(&session, "hello Enter");
     EXPECT_TRUE(tmux_wait_for(&session, "GOT hello")) << tmux_capture(&session);
     shell_output("tmux -L " + session.socket + " pipe-pane -t 0");
@@ -399,5 +402,17 @@ TEST_F(Neighbours, AGameThatDoesNotRepaintFindsItsScreenKeptAcrossCtrlZ)
     EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos) << sent;
     tmux_send_keys(&session, "C-d");
     EXPECT_TRUE(wait_screen(title_screen)) << tmux_capture(&session);
-    quit_and_check("after Ctrl-Z and fg with a shell as the game");
+    // The screen left as it was entered at fg: the shell's next line
+    // follows the last it wrote (fg's name of the job), overwriting none.
+    tmux_send_bytes(&session, repeat(DOWN, 4) + "\r");
+    ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0")) << tmux_capture(&session);
+    std::string shell = tmux_capture(&session);
+    size_t stopped = shell.find("STOPPED");
+    size_t job = shell.find(LAUNCHER, stopped == std::string::npos ? 0 : stopped);
+    size_t exit = shell.find("LAUNCHER-EXIT 0");
+    EXPECT_NE(shell.find("SHELL-BEFORE"), std::string::npos) << shell;
+    EXPECT_NE(stopped, std::string::npos) << shell;
+    EXPECT_NE(job, std::string::npos) << shell;
+    EXPECT_TRUE(job != std::string::npos && exit > job) << shell;
+    expect_terminal_given_back("0", "after Ctrl-Z and fg with a shell as the game");
 }

@@ -15,6 +15,10 @@
 //   terminal_probe cursor   places the cursor at (5, 7), then each Right key
 //                           9 columns on and each Down key 3 rows down,
 //                           shown as CURSOR column,row (no key words shown)
+//   terminal_probe run CMD  a screen that shows the cursor at (5, 7) and polls
+//                           until a key is waiting (not read), then hands
+//                           the terminal to sh -c CMD, takes it back, shows
+//                           RAN, then goes on as keys
 //   terminal_probe unopened a screen that forgot set_video_mode(3): draws
 //                           UNOPENED, then goes on as keys (its first key
 //                           takes the terminal)
@@ -25,6 +29,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace varn;
@@ -128,6 +133,28 @@ static void follow_cursor()
     }
 }
 
+// Polls until a key waits, then runs command with the terminal, the key
+// unread: a screen that starts a program on a key it has only looked at.
+static void run_on_key(const char* command)
+{
+    restore_cursor();
+    set_cursor_position(5, 7);
+    print_text_at(&full_screen, "RUN", 0, 0);
+    while (poll_key() == 0)
+        usleep(10 * 1000);
+    console_release();
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0) {
+    }
+    console_reclaim();
+    print_text_at(&full_screen, "RAN", 0, 0);
+}
+
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
@@ -138,6 +165,9 @@ int main(int argc, char** argv)
         animate();
     } else if (std::strcmp(mode, "cursor") == 0) {
         follow_cursor();
+    } else if (std::strcmp(mode, "run") == 0 && argc > 2) {
+        run_on_key(argv[2]);
+        show_keys();
     } else {
         if (std::strcmp(mode, "keys") == 0)
             print_text_at(&full_screen, "KEYS", 0, 0);

@@ -327,3 +327,24 @@ TEST_F(ProbeSession, SuspendGivesTheTerminalBackAndResumeRepaints)
     tmux_send_bytes(&session, "b");
     EXPECT_TRUE(tmux_wait_for(&session, "3062"));
 }
+
+TEST_F(ProbeSession, AScreenThatShowsTheCursorShowsItAgainAfterAProgramThatHidIt)
+{
+    // The program hides the cursor and ends without showing it: the screen
+    // taken back knows nothing of the cursor and says it again.
+    for (const char* term : {"tmux-256color", "xterm-256color", "screen", "linux", "vt220"}) {
+        ASSERT_TRUE(tmux_start(&session, 80, 25, PROBE " run 'tput civis'", ".", term));
+        ASSERT_TRUE(tmux_wait_for(&session, "RUN")) << term;
+        tmux_send_bytes(&session, "a");
+        ASSERT_TRUE(tmux_wait_for(&session, "RAN")) << term << "\n" << tmux_capture(&session);
+        std::string cursor;
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i) {
+            pause_ms(20);
+            cursor = tmux_format(&session, "#{cursor_x},#{cursor_y} #{cursor_flag}");
+            shown = cursor == "5,7 1";
+        }
+        EXPECT_TRUE(shown) << term << ": " << cursor;
+        tmux_stop(&session);
+    }
+}

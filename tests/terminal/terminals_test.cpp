@@ -60,12 +60,14 @@ struct Terminals : LauncherSession, ::testing::WithParamInterface<TerminalCase> 
 
     // Starts the launcher in the case's terminal and locale, in a shell
     // that records the modes before and after and the exit status.
-    void start_in_terminal()
+    // With a behaviour, the misbehaving child is the map designer and does it.
+    void start_in_terminal(const std::string& behaviour = "")
     {
         const TerminalCase& c = GetParam();
-        make_package();
+        make_package("", !behaviour.empty());
         std::string script = std::string("trap true INT; echo SHELL-BEFORE; stty -g > .before; ") +
-                             (c.utf8 ? "" : "LC_ALL=C ") + LAUNCHER +
+                             (c.utf8 ? "" : "LC_ALL=C ") + (behaviour.empty() ? "" : "MISBEHAVE=" + behaviour + " ") +
+                             LAUNCHER +
                              "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
         ASSERT_TRUE(tmux_start(&session, 80, 25, script, dir, c.term));
         ASSERT_TRUE(tmux_wait_for(&session, "Written and designed")) << tmux_capture(&session);
@@ -146,6 +148,39 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     expect_no_painted_cell("after QUIT");
 }
 
+// An update sends only what changed, rows in the order that ends nearest
+// the focus and blanks erased across unchanged ones where that is shorter:
+// each must leave the cells a whole repaint (after a resize) gives. The bar
+// moved up (its lower row written first), the picker drawn over the menu,
+// its bar moved down and back.
+TEST_P(Terminals, EveryUpdateShowsWhatAWholeRepaintShows)
+{
+    ASSERT_NO_FATAL_FAILURE(start_in_terminal());
+    // A blank the clear left in black reads as the terminal's own colours
+    // in the pane, one written in black as black: both are black here.
+    auto shown = [](const std::string& captured) { return visible_screen(captured, 80, true); };
+    const struct {
+        std::string keys;
+        const char* what;
+    } steps[] = {{repeat(DOWN, 2), "bar moved down"}, {UP, "bar moved up"}, {"\r", "the picker over the menu"},
+                 {DOWN, "the picker's bar moved down"}, {UP, "the picker's bar moved up"}};
+    for (const auto& step : steps) {
+        std::string before = shown(settled_screen());
+        tmux_send_bytes(&session, step.keys);
+        EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) != before; }, 5000))
+            << step.what;
+        std::string updated = shown(settled_screen());
+        // A larger terminal shows the screen a row down and a column right;
+        // back at 80 x 25 it is drawn whole again where it was.
+        tmux_resize(&session, 82, 27);
+        EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) != updated; }, 5000));
+        settled_screen();
+        tmux_resize(&session, 80, 25);
+        EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) == updated; }, 5000))
+            << step.what << ": updated\n" << updated << "\nrepainted\n" << shown(settled_screen());
+    }
+}
+
 TEST_P(Terminals, ACrashGivesTheTerminalBackInItsOwnStrings)
 {
     // The fatal path writes one string built at start from the terminal's
@@ -161,6 +196,48 @@ TEST_P(Terminals, ACrashGivesTheTerminalBackInItsOwnStrings)
     EXPECT_EQ(shown.find("$<"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("BEGIN NEW GAME"), std::string::npos) << shown;
     expect_no_painted_cell("after a crash");
+}
+
+TEST_P(Terminals, WhatAChildLeavesIsPutBackInTheTerminalsOwnStrings)
+{
+    // SO left on (where the other set is the line-drawing one, the menu
+    // would show in it), both sets changed, insert mode (also where the
+    // entry has no rmir), colours and a hidden cursor, the window title
+    // (pushed by the entry's own smcup on xterm's): the menu comes back as
+    // it was, and the bar moves cleanly over it. The cursor is shown again
+    // where the entry has a way (cnorm), the title put back where the
+    // terminal keeps titles (the types with an alternate screen here).
+    const TerminalCase& c = GetParam();
+    bool titles = c.alternate_screen;
+    bool cursor_shown_again = capability_hides_cursor(c.term);
+    for (const char* behaviour : {"shift-out", "charset", "insert", "colours", "title"}) {
+        ASSERT_NO_FATAL_FAILURE(start_in_terminal(behaviour));
+        std::string menu = settled_screen();
+        std::string title = tmux_format(&session, "#{pane_title}");
+        std::string cursor = tmux_format(&session, "#{cursor_flag}");
+        tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
+        ASSERT_TRUE(child_ran()) << behaviour;
+        EXPECT_TRUE(wait_screen(menu)) << behaviour << "\n" << tmux_capture(&session, true);
+        if (cursor_shown_again) {
+            EXPECT_EQ(tmux_format(&session, "#{cursor_flag}"), cursor) << behaviour;
+        }
+        if (titles) {
+            EXPECT_EQ(tmux_format(&session, "#{pane_title}"), title) << behaviour;
+        }
+        tmux_send_bytes(&session, DOWN);
+        EXPECT_TRUE(poll_until([&] { return bar_shown_on(1); }, 5000)) << behaviour << "\n" << tmux_capture(&session);
+        tmux_send_bytes(&session, UP);
+        EXPECT_TRUE(wait_screen(menu)) << behaviour << ": the bar back\n" << tmux_capture(&session, true);
+        tmux_send_bytes(&session, repeat(DOWN, 4) + "\r");
+        ASSERT_TRUE(tmux_wait_for(&session, "LAUNCHER-EXIT 0")) << behaviour << "\n" << tmux_capture(&session);
+        if (titles) {
+            EXPECT_EQ(tmux_format(&session, "#{pane_title}"), title) << behaviour << ": after QUIT";
+        }
+        if (cursor_shown_again) {
+            EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01") << behaviour;
+        }
+        end_session();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Terminals,

@@ -63,15 +63,24 @@ TEST(Console, ReadKeyTakesTheKeyAPollLookedAtWithoutWaiting)
     EXPECT_EQ(scripted.waits, 0);
 }
 
-TEST(Console, AKeyLookedAtBeforeAChildStartsDoesNotActAfterIt)
+TEST(Console, AKeyLookedAtBeforeAChildStartsGoesBackToTheInputForIt)
 {
-    // It was typed for the child, which cannot be given it back.
+    // It was typed ahead, with what follows it: both wait in the input, in
+    // their order, for whoever reads next (here nobody took them meanwhile).
     reset();
     script_keys({KW_ENTER, 0x1E61});
     EXPECT_EQ(poll_key(), KW_ENTER);
     console_release();
+    EXPECT_EQ(scripted.script[scripted.next], KW_ENTER);
     console_reclaim();
+    EXPECT_EQ(read_key(), KW_ENTER);
     EXPECT_EQ(read_key(), 0x1E61);
+    // A key read is gone: nothing goes back.
+    script_keys({KW_ESC});
+    EXPECT_EQ(read_key(), KW_ESC);
+    console_release();
+    console_reclaim();
+    EXPECT_EQ(poll_key(), 0);
 }
 
 TEST(Console, VideoModeThreeBlanksInGreyAndOpensTheDeviceOnce)

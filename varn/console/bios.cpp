@@ -93,7 +93,9 @@ void console_release()
 {
     open_console();
     // A key looked at and not read was typed before the child started: it
-    // cannot be given back, and must not act after the child.
+    // goes back to the input with what was typed after it, for the child.
+    if (bios.next_word != 0)
+        device_unread_key();
     bios.next_word = 0;
     device_present();
     device_release();

@@ -41,6 +41,11 @@ int device_key(bool wait);
 // Drops the bytes of a key that is still arriving (see console.h).
 void device_drop_partial_key();
 
+// The key the last device_key returned was looked at and not used: it goes
+// back ahead of whatever is waiting, the next device_key returns it again,
+// and a child started first finds it in the input with the rest typed ahead.
+void device_unread_key();
+
 // Hands the terminal to a child program and takes it back (see console.h).
 void device_release();
 void device_reclaim();
