@@ -44,12 +44,17 @@ using namespace varn;
 // The device's writes, taken over at link time (--wrap=write): while
 // short_writes is set, a write to the terminal takes only part of what it
 // was given, or none (EAGAIN, EINTR), as a busy terminal does.
+// Every write to the terminal is counted, so that the child knows when the
+// device has written.
 static bool short_writes;
 static unsigned int write_state = 1;
+static long terminal_writes;
 
 extern "C" ssize_t __real_write(int fd, const void* bytes, size_t length);
 extern "C" ssize_t __wrap_write(int fd, const void* bytes, size_t length)
 {
+    if (fd == STDOUT_FILENO)
+        ++terminal_writes;
     if (!short_writes || fd != STDOUT_FILENO || length == 0)
         return __real_write(fd, bytes, length);
     write_state = write_state * 1103515245u + 12345u;
@@ -89,18 +94,12 @@ std::vector<OracleCase> oracle_cases()
     std::vector<OracleCase> cases;
     for (const TableEntry& entry : ENTRY_TABLE)
         cases.push_back({entry, ORDINARY_MESS});
-    cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80, nullptr}, "\033)0\016"});
-    cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80, nullptr}, "\033[4h"});
-    cases.push_back({{"child_leaves_line_set_vt100", "vt100", false, 25, 80, nullptr}, "\033(0\033)0\016"});
-    cases.push_back({{"child_leaves_insert_mode_vt100", "vt100", true, 25, 80,
-                      "issue 26: insert mode a child left on stays on where the entry has no rmir"},
-                     "\033[4h"});
-    cases.push_back({{"child_leaves_shift_out_vt220", "vt220", true, 25, 80,
-                      "issue 26: shift-out a child left on stays on vt220, the other set made line drawing"},
-                     "\016"});
-    cases.push_back({{"child_hides_the_cursor", "xterm-256color", true, 25, 80,
-                      "issue 26: a cursor a child hid stays hidden where the screen shows it"},
-                     "\033[?25l"});
+    cases.push_back({{"child_leaves_line_set", "xterm-256color", false, 25, 80}, "\033)0\016"});
+    cases.push_back({{"child_leaves_insert_mode", "xterm-256color", true, 25, 80}, "\033[4h"});
+    cases.push_back({{"child_leaves_line_set_vt100", "vt100", false, 25, 80}, "\033(0\033)0\016"});
+    cases.push_back({{"child_leaves_insert_mode_vt100", "vt100", true, 25, 80}, "\033[4h"});
+    cases.push_back({{"child_leaves_shift_out_vt220", "vt220", true, 25, 80}, "\016"});
+    cases.push_back({{"child_hides_the_cursor", "xterm-256color", true, 25, 80}, "\033[?25l"});
     return cases;
 }
 
@@ -267,21 +266,34 @@ void write_all(int fd, const void* bytes, size_t length)
         sent.mess = next(&random, 6) == 0;
         sent.short_writes = next(&random, 4) == 0;
         if (next(&random, 12) == 0) {
+            // Another size than the window's (the same is no resize at all).
             const int* size = SIZES[next(&random, sizeof SIZES / sizeof SIZES[0])];
-            sent.rows = size[0];
-            sent.columns = size[1];
+            struct winsize now = {};
+            ioctl(STDOUT_FILENO, TIOCGWINSZ, &now);
+            if (size[0] != now.ws_row || size[1] != now.ws_col) {
+                sent.rows = size[0];
+                sent.columns = size[1];
+            }
         }
         write_all(report, &sent, sizeof sent);
         if (sent.rows != 0) {
             // The window resized: the terminal says so with SIGWINCH, which
-            // the device acts on when it next looks for a key.
+            // the device acts on, once a burst of them has settled, when it
+            // looks for a key. The child looks until the device has written
+            // its screen anew (bounded: a device that never does fails the
+            // comparison).
             struct winsize size = {};
             size.ws_row = static_cast<unsigned short>(sent.rows);
             size.ws_col = static_cast<unsigned short>(sent.columns);
             std::string marker = size_marker(sent.rows, sent.columns);
             write_all(STDOUT_FILENO, marker.data(), marker.size());
+            long before = terminal_writes;
             ioctl(STDOUT_FILENO, TIOCSWINSZ, &size);
-            device_key(false);
+            for (int looks = 0; terminal_writes == before && looks < 2000; ++looks) {
+                device_key(false);
+                if (terminal_writes == before)
+                    usleep(5000);
+            }
         }
         if (sent.mess) {
             console_release();
@@ -349,8 +361,6 @@ TEST_P(Oracle, EveryCellOfEveryUpdateShowsAsMeant)
 {
     const OracleCase& c = GetParam();
     const TableEntry& e = c.entry;
-    if (e.known_fault != nullptr)
-        GTEST_SKIP() << "known fault, " << e.known_fault;
     ASSERT_TRUE(use_test_entries()) << "tic could not build the test entries";
     EntryTraits traits;
     ASSERT_TRUE(read_traits(e.term, &traits)) << "no terminfo entry " << e.term;

@@ -24,36 +24,36 @@ namespace varn {
 
 const TableEntry ENTRY_TABLE[22] = {
     // bce and ech, 256 colours (16 used); at the screen's size and larger.
-    {"xterm_256color_utf8", "xterm-256color", true, 25, 80, nullptr},
-    {"xterm_256color_c", "xterm-256color", false, 25, 80, nullptr},
-    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86, nullptr},
-    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83, nullptr},
+    {"xterm_256color_utf8", "xterm-256color", true, 25, 80},
+    {"xterm_256color_c", "xterm-256color", false, 25, 80},
+    {"xterm_256color_utf8_margins", "xterm-256color", true, 29, 86},
+    {"xterm_256color_c_margins", "xterm-256color", false, 28, 83},
     // ech without bce: an erase only in the terminal's own background.
-    {"screen_xterm_256color_utf8", "screen.xterm-256color", true, 25, 80, nullptr},
-    {"screen_xterm_256color_c_margins", "screen.xterm-256color", false, 27, 84, nullptr},
+    {"screen_xterm_256color_utf8", "screen.xterm-256color", true, 25, 80},
+    {"screen_xterm_256color_c_margins", "screen.xterm-256color", false, 27, 84},
     // Neither bce nor ech.
-    {"tmux_256color_utf8", "tmux-256color", true, 25, 80, nullptr},
-    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86, nullptr},
+    {"tmux_256color_utf8", "tmux-256color", true, 25, 80},
+    {"tmux_256color_c_margins", "tmux-256color", false, 29, 86},
     // 8 colours, bright ones as bold; the line-drawing set by designation
     // and by shift.
-    {"xterm_utf8_margins", "xterm", true, 27, 84, nullptr},
-    {"xterm_c", "xterm", false, 25, 80, nullptr},
-    {"linux_c", "linux", false, 25, 80, nullptr},
+    {"xterm_utf8_margins", "xterm", true, 27, 84},
+    {"xterm_c", "xterm", false, 25, 80},
+    {"linux_c", "linux", false, 25, 80},
     // No colours; padded attribute strings.
-    {"vt100_utf8", "vt100", true, 25, 80, nullptr},
-    {"vt100_c_margins", "vt100", false, 27, 84, nullptr},
+    {"vt100_utf8", "vt100", true, 25, 80},
+    {"vt100_c_margins", "vt100", false, 27, 84},
     // Wraps at once at the last column (every row's last cell wraps where
     // the screen is as wide as the terminal).
-    {"wraps_at_once_utf8", "varn-wraps", true, 25, 80, nullptr},
-    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80, nullptr},
-    {"sixteen_colours_utf8", "varn-16", true, 25, 80, nullptr},
-    {"sixteen_colours_c_margins", "varn-16", false, 27, 84, nullptr},
-    {"no_blink_utf8", "varn-noblink", true, 25, 80, nullptr},
+    {"wraps_at_once_utf8", "varn-wraps", true, 25, 80},
+    {"wraps_at_once_c_rows_apart", "varn-wraps", false, 27, 80},
+    {"sixteen_colours_utf8", "varn-16", true, 25, 80},
+    {"sixteen_colours_c_margins", "varn-16", false, 27, 84},
+    {"no_blink_utf8", "varn-noblink", true, 25, 80},
     // The line-drawing set as SGR 11; wraps at once.
-    {"ansi_c", "ansi", false, 25, 80, nullptr},
-    {"ansi_c_margins", "ansi", false, 27, 84, nullptr},
-    {"ansi_utf8_margins", "ansi", true, 27, 84, nullptr},
-    {"direct_colour_utf8", "varn-direct", true, 25, 80, nullptr},
+    {"ansi_c", "ansi", false, 25, 80},
+    {"ansi_c_margins", "ansi", false, 27, 84},
+    {"ansi_utf8_margins", "ansi", true, 27, 84},
+    {"direct_colour_utf8", "varn-direct", true, 25, 80},
 };
 
 // The entries no system ships, as tic sources.

@@ -35,9 +35,6 @@ struct TableEntry {
     const char* term;
     bool utf8;                // a UTF-8 locale, else the C locale
     int rows, columns;
-    // A known fault of the terminal device another change mends: the entry
-    // is skipped with it until then.
-    const char* known_fault;
 };
 
 // The table: entries with and without bce and ech, 8, 16 and 256 colours

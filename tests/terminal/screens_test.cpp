@@ -171,8 +171,6 @@ protected:
 TEST_P(LauncherScreens, ShowEveryCellAsComputed)
 {
     const TableEntry& e = GetParam();
-    if (e.known_fault != nullptr)
-        GTEST_SKIP() << "known fault, " << e.known_fault;
     ASSERT_TRUE(use_test_entries()) << "tic could not build the test entries";
     EntryTraits traits;
     ASSERT_TRUE(read_traits(e.term, &traits)) << "no terminfo entry " << e.term;
