@@ -133,6 +133,13 @@ static long pump(Session& s, int timeout_ms)
                 if (write(s.master, "\x1b[2;2R", 6) < 0)
                     break;
             }
+            // And the device attributes query (the launcher's round trip
+            // after mouse reporting is turned off) as a VT220-like terminal.
+            for (size_t at; (at = s.output.find("\x1b[c", s.attributes_up_to)) != std::string::npos;) {
+                s.attributes_up_to = at + 3;
+                if (write(s.master, "\x1b[?62;22c", 10) < 0)
+                    break;
+            }
             return got;
         }
         if (got < 0 && errno == EAGAIN)

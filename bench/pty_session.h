@@ -34,6 +34,7 @@ struct Session {
     std::string output;               // everything the program wrote
     bool application_cursor = false;  // the program asked for SS3 arrows
     size_t asked_up_to = 0;           // cursor position requests in output before here are answered
+    size_t attributes_up_to = 0;      // device attributes requests in output before here are answered
 };
 
 // Starts argv in folder under TERM=xterm-256color and LANG=C.UTF-8, with

@@ -78,6 +78,21 @@ void device_unread_key()
 {
 }
 
+// No mouse here.
+bool device_mouse(MouseEvent*)
+{
+    return false;
+}
+
+bool device_mouse_present()
+{
+    return false;
+}
+
+void device_show_mouse(bool)
+{
+}
+
 void device_release()
 {
 }

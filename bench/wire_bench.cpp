@@ -241,6 +241,10 @@ static double relayed_first_screen_ms(const Kind& kind, double bytes_per_second)
             if (seen.size() >= 4 && seen.compare(seen.size() - 4, 4, "\x1b[6n") == 0 &&
                 write(s.master, "\x1b[2;2R", 6) < 0)
                 break;
+            // And the device attributes query of the mouse's round trip.
+            if (seen.size() >= 3 && seen.compare(seen.size() - 3, 3, "\x1b[c") == 0 &&
+                write(s.master, "\x1b[?62;22c", 10) < 0)
+                break;
             marked = marked || seen.find(SCREEN_MARKER) != std::string::npos;
         }
         if (marked)

@@ -39,7 +39,7 @@ static void choose_file(const char* title, const char* pattern, const char* prom
         report_unreadable_folder();
         // The cursor stands on the prompt's first letter.
         place_cursor(&file_window, 0, 0);
-        wait_key();
+        wait_key_or_click();
     }
     clear_window(&full_screen);
 }
@@ -86,7 +86,7 @@ int report_missing_program()
     print_text(&full_screen, "\n\n\nPress any key");
     // The cursor stands on the first letter of the first line.
     place_cursor(&full_screen, 0, 1);
-    return wait_key();
+    return wait_key_or_click();
 }
 
 }  // namespace varn

@@ -22,8 +22,9 @@ ScriptedDevice scripted;
 
 void script_reset()
 {
-    // The console closed, with a key an earlier test looked at and left: the
-    // next test opens it afresh, with set_video_mode or its first key.
+    // The console closed, with a key an earlier test looked at and left and
+    // its mouse reports not taken: the next test opens it afresh, with
+    // set_video_mode or its first key.
     console_end();
     std::memset(&scripted, 0, sizeof scripted);
     std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
@@ -87,9 +88,29 @@ int device_key(bool wait)
         if (scripted.next == scripted.length)
             throw ScriptEnd{};
     }
-    if (scripted.next < scripted.length && scripted.script[scripted.next] != SCRIPT_WAIT)
-        return scripted.script[scripted.next++];
-    return 0;
+    if (scripted.next == scripted.length || scripted.script[scripted.next] == SCRIPT_WAIT)
+        return 0;
+    int word = scripted.script[scripted.next++];
+    if ((word & SCRIPT_MOUSE) == 0)
+        return word;
+    scripted.mouse = {static_cast<MouseAction>(word >> 20 & 0xF), word >> 16 & 0xF, word & 0xFF, word >> 8 & 0xFF};
+    return DEVICE_MOUSE;
+}
+
+bool device_mouse(MouseEvent* event)
+{
+    *event = scripted.mouse;
+    return true;
+}
+
+bool device_mouse_present()
+{
+    return !scripted.no_mouse;
+}
+
+void device_show_mouse(bool shown)
+{
+    scripted.pointer_shown = shown;
 }
 
 void device_release()
@@ -138,7 +159,8 @@ bool device_wait_child()
 }
 
 // A key word as a script says it: its name among the controls' keys, a
-// printable character quoted, or its number.
+// printable character quoted, a mouse word as what it reports, or its
+// number.
 static std::string key_name(int word)
 {
     static const struct {
@@ -155,7 +177,14 @@ static std::string key_name(int word)
         if (n.word == word)
             return n.name;
     }
-    char text[16];
+    char text[48];
+    if ((word & SCRIPT_MOUSE) != 0) {
+        static const char* const ACTIONS[] = {"press", "release", "wheel up", "wheel down"};
+        int action = word >> 20 & 0xF;
+        std::snprintf(text, sizeof text, "mouse %s of button %d at (%d, %d)", action < 4 ? ACTIONS[action] : "?",
+                      word >> 16 & 0xF, word & 0xFF, word >> 8 & 0xFF);
+        return text;
+    }
     if (word > 0x20 && word < 0x7F)
         std::snprintf(text, sizeof text, "'%c'", word);
     else

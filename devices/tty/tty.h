@@ -283,4 +283,17 @@ bool wait_input(int timeout_ms);
 // dropped. Nothing is pending afterwards.
 void give_back_input();
 
+// tty_mouse.cpp: the mouse.
+// Decides whether the terminal takes mouse reporting and how it is turned
+// on and off (after the restore string is built, which it extends).
+void set_up_mouse();
+// Gathers what turns reporting on or off (off only when it is on).
+void mouse_reporting(bool on);
+// Whether reporting was turned off since last asked: a round trip to the
+// terminal then shows that no report is still on its way.
+bool take_round_trip();
+// Whether the length bytes the key decoder took as no key are a mouse
+// report on the screen, kept then for device_mouse.
+bool mouse_report(const unsigned char* bytes, int length);
+
 }  // namespace varn

@@ -478,6 +478,7 @@ void device_open()
     // private modes. Others (vt100, ...) get only their terminfo strings.
     tty.dec_modes = capability("kmous") != nullptr || capability("XM") != nullptr;
     build_restore_string();
+    set_up_mouse();
     read_size();
     lay_out();
     // The terminal taken: its own screen for us, the line-drawing set
@@ -489,6 +490,7 @@ void device_open()
         send_capability("enacs");
     measure_glyph_width();
     forget_terminal_state();
+    mouse_reporting(true);
 }
 
 void device_close()
@@ -496,6 +498,7 @@ void device_close()
     if (!tty.open)
         return;
     unblock_terminal();
+    mouse_reporting(false);
     give_back_input();
     // Whatever a child left, while still on our own screen: leaving it then
     // restores the shell's cursor.
@@ -527,6 +530,8 @@ void device_release()
     // Leave the screen as drawn and colours normal, and give the terminal
     // the modes it had when we found it. The child finds the cursor at the
     // screen's corner (at the terminal's, on the terminal's own clear).
+    // No mouse report is the child's.
+    mouse_reporting(false);
     hand_over_screen();
     give_back_input();
     if (tty.have_found_modes)
@@ -571,6 +576,7 @@ void retake_terminal()
     tty.screen_handed_back = false;
     reset_modes();
     put_back_keys();
+    mouse_reporting(true);
     lay_out();
     present(true);
 }
@@ -599,8 +605,9 @@ void leave_screen()
 {
     // Cleared in the terminal's own colours before the alternate screen is
     // left, so that the shell finds a clean screen also on a terminal that
-    // ignores the switch.
+    // ignores the switch. The mouse is the shell's again.
     recover_cut_output();
+    mouse_reporting(false);
     clear_to_terminal_colours();
     send_capability("cnorm");
     terminal.cursor_shown = terminal.cursor_known = true;

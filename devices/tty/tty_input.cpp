@@ -63,6 +63,15 @@ static void drop_pending(int used)
     input.deciding = false;
 }
 
+// How long the rest of a mouse report has to come once its start has.
+constexpr int REPORT_DELAY_MS = 1000;
+
+// Whether the length bytes start a mouse report, in either form.
+static bool report_started(const unsigned char* bytes, int length)
+{
+    return length >= 3 && bytes[0] == 0x1B && bytes[1] == '[' && (bytes[2] == '<' || bytes[2] == 'M');
+}
+
 static bool signal_recorded()
 {
     return resize_seen || stop_seen || continue_seen || ending_signal;
@@ -101,9 +110,12 @@ int device_key(bool wait)
                                   &word);
             complete = false;
             if (used > 0) {
+                bool report = word == 0 && mouse_report(tty.pending, used);
                 std::memcpy(input.last_key, tty.pending, static_cast<size_t>(used));
                 input.last_key_length = used;
                 drop_pending(used);
+                if (report)
+                    return DEVICE_MOUSE;
                 // While the terminal is too small the screen cannot be seen:
                 // keys are thrown away, so nothing acts unseen.
                 if (word != 0 && !tty.too_small)
@@ -131,11 +143,14 @@ int device_key(bool wait)
         // Part of a sequence: the rest has the escape delay to arrive, from
         // when no more came; then what came is taken as it stands (a lone
         // Esc is the Esc key). A poll never waits for that: it finds no key,
-        // and the poll after the delay decides.
+        // and the poll after the delay decides. The start of a mouse report
+        // waits longer: no key starts as one does, and a report cut in two
+        // would leave its tail to be read as keys.
         long long now = monotonic_ms();
         if (!input.deciding) {
             input.deciding = true;
-            input.decide_at = now + tty.escape_delay_ms;
+            bool report = report_started(tty.pending, tty.pending_length) && tty.escape_delay_ms < REPORT_DELAY_MS;
+            input.decide_at = now + (report ? REPORT_DELAY_MS : tty.escape_delay_ms);
         }
         if (now >= input.decide_at) {
             complete = true;
@@ -177,26 +192,90 @@ static bool may_give_back()
     return ioctl(STDIN_FILENO, TIOCSTI, nullptr) != 0 && errno == EFAULT;
 }
 
+// How long the terminal has to answer the round trip's query.
+constexpr int ROUND_TRIP_MS = 1000;
+
+// Whether the length bytes hold the terminal's answer to the primary
+// device attributes query.
+static bool holds_answer(const unsigned char* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (device_attributes_length(bytes + i, length - i) > 0)
+            return true;
+    return false;
+}
+
+// Takes the mouse reports and the round trip's answer out of the length
+// bytes, keeping every other byte in order; returns the new length.
+static int drop_reports(unsigned char* bytes, int length)
+{
+    MouseEvent event;
+    int kept = 0;
+    for (int i = 0; i < length;) {
+        int answer = device_attributes_length(bytes + i, length - i);
+        if (answer > 0) {
+            i += answer;
+            continue;
+        }
+        int word = 0;
+        int used = bytes[i] == 0x1B ? decode_key(bytes + i, length - i, false, &word) : 1;
+        if (used == 0)
+            used = length - i;  // cut off: kept as it stands
+        if (word != 0 || !decode_mouse(bytes + i, used, &event)) {
+            std::memmove(bytes + kept, bytes + i, static_cast<size_t>(used));
+            kept += used;
+        }
+        i += used;
+    }
+    return kept;
+}
+
 void give_back_input()
 {
     // What came after the pending bytes is read from the queue first, so
     // that all of it goes back in the order typed. Only the program's own
     // modes are in force here (no echo, no line editing, no signal bytes
     // among what was read): the bytes go back as they came.
+    //
+    // Mouse reporting just turned off: a query the terminal answers after
+    // every report it sent before, and what came until the answer is read
+    // too, so that the mouse reports among it, and the answer, are taken out
+    // (never a key). Where the bytes cannot go back no round trip is made:
+    // nothing typed ahead is dropped to remove a report.
     int length = tty.pending_length;
     tty.pending_length = 0;
     input.deciding = false;
-    if (length == 0 || !tty.have_found_modes || !may_give_back())
+    bool round_trip = take_round_trip();
+    if (!tty.have_found_modes || !may_give_back() || (length == 0 && !round_trip))
         return;
+    if (round_trip) {
+        static const char QUERY[] = "\033[c";
+        put_bytes(QUERY, sizeof QUERY - 1);
+        flush_output();
+    }
     std::memcpy(input.given_back, tty.pending, static_cast<size_t>(length));
+    long long give_up = monotonic_ms() + ROUND_TRIP_MS;
     for (;;) {
         size_t room = sizeof input.given_back - static_cast<size_t>(length);
-        ssize_t got = read(STDIN_FILENO, input.given_back + length, room);
-        if (got > 0)
+        ssize_t got = room == 0 ? 0 : read(STDIN_FILENO, input.given_back + length, room);
+        if (got > 0) {
             length += static_cast<int>(got);
-        else if (got == 0 || errno != EINTR)
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || !round_trip || room == 0 || holds_answer(input.given_back, length))
+            break;
+        long long now = monotonic_ms();
+        if (now >= give_up)
+            break;
+        // A terminal gone answers nothing: no waiting for it.
+        struct pollfd source = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&source, 1, static_cast<int>(give_up - now)) > 0 && (source.revents & POLLIN) == 0)
             break;
     }
+    if (round_trip)
+        length = drop_reports(input.given_back, length);
     for (int i = 0; i < length; ++i)
         if (ioctl(STDIN_FILENO, TIOCSTI, &input.given_back[i]) != 0)
             break;

@@ -781,6 +781,19 @@ bool device_present()
 {
     if (!tty.open || tty.released)
         return false;
+    // A screen that changes while a resize waits for its burst to end is
+    // drawn for the size the terminal has now, never laid out for the one
+    // before; of the same size, the burst's one repaint still comes when it
+    // has settled.
+    if (resize_seen) {
+        int laid_rows = tty.term_rows, laid_columns = tty.term_columns;
+        read_size();
+        if (laid_rows != tty.term_rows || laid_columns != tty.term_columns) {
+            resize_seen = 0;
+            lay_out();
+            return present(true);
+        }
+    }
     return present(false);
 }
 

@@ -36,13 +36,14 @@ static HANDLE given_back_event;
 constexpr DWORD CLOSE_GRACE_MS = 3000;
 
 // Keys one at a time, not echoed; Ctrl-C and Ctrl-Break to the event
-// handler; the window's resizes reported; no mouse, and no selection with
-// it, which would hold the program's output while it lasts.
+// handler; the window's resizes and the mouse reported; no selection with
+// the mouse (quick-edit), which would hold the program's output while it
+// lasts.
 static DWORD own_input_mode(DWORD found)
 {
-    DWORD mode = found & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
-                                             ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
-    return mode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    DWORD mode = found & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_QUICK_EDIT_MODE |
+                                             ENABLE_VIRTUAL_TERMINAL_INPUT);
+    return mode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
 }
 
 // Ends the program before the console is taken, when it cannot run: one
@@ -121,7 +122,9 @@ static void give_back_console()
 {
     give_back_input();
     SetConsoleActiveScreenBuffer(con.found_buffer);
-    SetConsoleMode(con.input, con.found_input_mode);
+    // The extended flags with it, without which the console keeps
+    // quick-edit as the program set it, off.
+    SetConsoleMode(con.input, con.found_input_mode | ENABLE_EXTENDED_FLAGS);
     SetConsoleMode(con.found_buffer, con.found_output_mode);
     SetConsoleCursorInfo(con.found_buffer, &con.found_cursor);
     SetConsoleCursorPosition(con.found_buffer, con.found_cursor_position);

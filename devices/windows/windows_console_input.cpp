@@ -7,7 +7,8 @@
 // so that what is typed beyond the key asked for stays there for a child
 // program started next. A key counted more than once (its repeat count) is
 // returned once a call; the repeats not returned yet go back at the head
-// of the queue when the console passes to another program.
+// of the queue when the console passes to another program, and the mouse
+// events waiting are taken out of it then: they were never the other's.
 #include <varn/console/device.h>
 #include "devices/windows/windows_console.h"
 
@@ -19,20 +20,104 @@ constexpr DWORD QUEUE_SIZE = 256;
 
 static INPUT_RECORD queue[QUEUE_SIZE];
 
+// The mouse as the device last saw it: the buttons held, and the report
+// device_key took last.
+static struct {
+    DWORD buttons;
+    MouseEvent last;
+} mouse;
+
 void give_back_input()
 {
-    if (con.repeats_left <= 0)
-        return;
-    queue[0].EventType = KEY_EVENT;
-    queue[0].Event.KeyEvent = con.repeat;
-    queue[0].Event.KeyEvent.wRepeatCount = static_cast<WORD>(con.repeats_left);
+    DWORD held = con.repeats_left > 0 ? 1 : 0;
+    if (held != 0) {
+        queue[0].EventType = KEY_EVENT;
+        queue[0].Event.KeyEvent = con.repeat;
+        queue[0].Event.KeyEvent.wRepeatCount = static_cast<WORD>(con.repeats_left);
+    }
     con.repeats_left = 0;
+    mouse.buttons = 0;
     DWORD waiting = 0;
     DWORD taken = 0;
-    if (GetNumberOfConsoleInputEvents(con.input, &waiting) && waiting > 0 && waiting < QUEUE_SIZE)
-        ReadConsoleInputW(con.input, queue + 1, waiting, &taken);
+    if (!GetNumberOfConsoleInputEvents(con.input, &waiting) || waiting == 0 || waiting >= QUEUE_SIZE)
+        waiting = 0;
+    // The queue is read and written again only when something goes into it
+    // or out of it: what the player types meanwhile would land before it.
+    bool mouse_waiting = false;
+    if (held == 0 && waiting > 0 && PeekConsoleInputW(con.input, queue, waiting, &taken))
+        for (DWORD i = 0; i < taken; ++i)
+            mouse_waiting = mouse_waiting || queue[i].EventType == MOUSE_EVENT;
+    if (held == 0 && !mouse_waiting)
+        return;
+    taken = 0;
+    if (waiting > 0)
+        ReadConsoleInputW(con.input, queue + held, waiting, &taken);
+    DWORD kept = held;
+    for (DWORD i = held; i < held + taken; ++i)
+        if (queue[i].EventType != MOUSE_EVENT)
+            queue[kept++] = queue[i];
     DWORD written;
-    WriteConsoleInputW(con.input, queue, taken + 1, &written);
+    if (kept > 0)
+        WriteConsoleInputW(con.input, queue, kept, &written);
+}
+
+// Buttons of the console's mouse events, by the console's bit.
+static const struct {
+    DWORD bit;
+    int button;
+} MOUSE_BUTTONS[] = {
+    {FROM_LEFT_1ST_BUTTON_PRESSED, MOUSE_LEFT},
+    {RIGHTMOST_BUTTON_PRESSED, MOUSE_RIGHT},
+    {FROM_LEFT_2ND_BUTTON_PRESSED, MOUSE_MIDDLE},
+};
+
+// The report of a mouse event on the screen: a wheel step, or the press or
+// release of one button (the first whose state changed); false for motion,
+// a sideways wheel, or a cell off the screen.
+static bool mouse_report(const MOUSE_EVENT_RECORD& record)
+{
+    MouseEvent event = {MouseAction::release, 0, record.dwMousePosition.X - con.origin_column,
+                        record.dwMousePosition.Y - con.origin_row};
+    bool known = false;
+    if ((record.dwEventFlags & MOUSE_WHEELED) != 0) {
+        // The high word is the wheel's turn, away from the player above 0.
+        event.action = static_cast<SHORT>(HIWORD(record.dwButtonState)) > 0 ? MouseAction::wheel_up
+                                                                              : MouseAction::wheel_down;
+        known = true;
+    } else if ((record.dwEventFlags & (MOUSE_MOVED | MOUSE_HWHEELED)) == 0 ||
+               (record.dwEventFlags & DOUBLE_CLICK) != 0) {
+        DWORD now = record.dwButtonState & 0xFFFF;
+        for (const auto& button : MOUSE_BUTTONS) {
+            if (((now ^ mouse.buttons) & button.bit) == 0)
+                continue;
+            mouse.buttons ^= button.bit;
+            event.action = (now & button.bit) != 0 ? MouseAction::press : MouseAction::release;
+            event.button = button.button;
+            known = true;
+            break;
+        }
+    }
+    if (!known || con.too_small || event.column < 0 || event.column >= SCREEN_COLUMNS || event.row < 0 ||
+        event.row >= SCREEN_ROWS)
+        return false;
+    mouse.last = event;
+    return true;
+}
+
+bool device_mouse(MouseEvent* event)
+{
+    *event = mouse.last;
+    return true;
+}
+
+bool device_mouse_present()
+{
+    return true;
+}
+
+void device_show_mouse(bool)
+{
+    // The console draws its own pointer.
 }
 
 // Sleeps until the console's input has an event or the event handler
@@ -74,6 +159,8 @@ int device_key(bool wait)
                 present(true);
             continue;
         }
+        if (event.EventType == MOUSE_EVENT && mouse_report(event.Event.MouseEvent))
+            return DEVICE_MOUSE;
         if (event.EventType != KEY_EVENT)
             continue;
         const KEY_EVENT_RECORD& key = event.Event.KeyEvent;

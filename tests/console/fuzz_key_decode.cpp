@@ -6,7 +6,9 @@
 // it was given, decides the same way whether or not more input may come once
 // it has decided at all, never decides on part of a sequence what the whole
 // would decide otherwise (a split sequence must not leak out as keys), and
-// only ever reports key words a keyboard can give.
+// only ever reports key words a keyboard can give, nor a mouse report as a
+// key.
+#include <varn/console/console.h>
 #include <varn/console/key_decode.h>
 
 #include <cstddef>
@@ -72,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(waiting == taken && waiting_word == word);
         }
         check(word == 0 || valid_key_word(word));
+        // A mouse report is only ever what was taken as no key, and its
+        // cell is never before the terminal's first.
+        MouseEvent event;
+        if (decode_mouse(data + at, taken, &event))
+            check(word == 0 && event.column >= -1 && event.row >= -1);
         // The same bytes arriving in pieces: each prefix either waits for
         // more or decides exactly as the whole input does.
         int longest = left < 40 ? left : 40;

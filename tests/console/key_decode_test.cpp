@@ -68,7 +68,7 @@ void check_streams(const std::vector<StreamCase>& cases)
     }
 }
 
-}  // namespace
+
 
 TEST(KeyDecode, PlainBytes)
 {
@@ -318,3 +318,82 @@ TEST(KeyDecode, EverySingleByteIsTakenWhenComplete)
         }
     }
 }
+
+TEST(MouseDecode, ReportsInBothFormsAndWhatIsNoReport)
+{
+    // Each input is what decode_key took whole as no key; the cell comes
+    // from 0. A report of nothing (motion, a fourth button, a sideways
+    // wheel) is a release of button -1.
+    constexpr MouseAction PRESS = MouseAction::press;
+    constexpr MouseAction RELEASE = MouseAction::release;
+    struct {
+        const char* name;
+        std::string bytes;
+        bool report;
+        MouseAction action;
+        int button, column, row;
+    } cases[] = {
+        {"extended left press", "\x1b[<0;12;5M", true, PRESS, MOUSE_LEFT, 11, 4},
+        {"extended left release", "\x1b[<0;12;5m", true, RELEASE, MOUSE_LEFT, 11, 4},
+        {"extended middle press", "\x1b[<1;1;1M", true, PRESS, MOUSE_MIDDLE, 0, 0},
+        {"extended right release", "\x1b[<2;80;25m", true, RELEASE, MOUSE_RIGHT, 79, 24},
+        {"extended press with Shift and Ctrl", "\x1b[<20;3;4M", true, PRESS, MOUSE_LEFT, 2, 3},
+        {"extended wheel up", "\x1b[<64;40;10M", true, MouseAction::wheel_up, 0, 39, 9},
+        {"extended wheel down", "\x1b[<65;40;10M", true, MouseAction::wheel_down, 0, 39, 9},
+        {"extended wide terminal", "\x1b[<0;300;120M", true, PRESS, MOUSE_LEFT, 299, 119},
+        {"extended motion", "\x1b[<32;5;5M", true, RELEASE, -1, 4, 4},
+        {"extended sideways wheel", "\x1b[<66;5;5M", true, RELEASE, -1, 4, 4},
+        {"extended fourth button", "\x1b[<128;5;5M", true, RELEASE, -1, 4, 4},
+        {"older left press", "\x1b[M +%", true, PRESS, MOUSE_LEFT, 10, 4},
+        {"older right press", "\x1b[M\"!!", true, PRESS, MOUSE_RIGHT, 0, 0},
+        {"older release", "\x1b[M#+%", true, RELEASE, MOUSE_LEFT, 10, 4},
+        {"older wheel down", "\x1b[Ma+%", true, MouseAction::wheel_down, 0, 10, 4},
+        {"older at column 223", "\x1b[M \xff!", true, PRESS, MOUSE_LEFT, 222, 0},
+        {"older motion", "\x1b[M@+%", true, RELEASE, -1, 10, 4},
+        {"older, a control byte for a cell", "\x1b[M \x01%", true, RELEASE, -1, 0, 0},
+        {"a key: Down", "\x1b[B", false, PRESS, 0, 0, 0},
+        {"urxvt form", "\x1b[32;10;5M", false, PRESS, 0, 0, 0},
+        {"extended, two numbers", "\x1b[<0;12M", false, PRESS, 0, 0, 0},
+        {"extended, four numbers", "\x1b[<0;1;2;3M", false, PRESS, 0, 0, 0},
+        {"extended, another final", "\x1b[<0;12;5c", false, PRESS, 0, 0, 0},
+        {"device attributes", "\x1b[?64;1;2c", false, PRESS, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        MouseEvent event = {PRESS, 99, 99, 99};
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        int length = static_cast<int>(c.bytes.size());
+        int word = -1;
+        // The decoder takes each whole, a report as no key.
+        EXPECT_EQ(decode_key(bytes, length, false, &word), length) << c.name;
+        if (c.report) {
+            EXPECT_EQ(word, 0) << c.name;
+        }
+        ASSERT_EQ(decode_mouse(bytes, length, &event), c.report) << c.name;
+        if (!c.report)
+            continue;
+        EXPECT_EQ(event.action, c.action) << c.name;
+        EXPECT_EQ(event.button, c.button) << c.name;
+        EXPECT_EQ(event.column, c.column) << c.name;
+        EXPECT_EQ(event.row, c.row) << c.name;
+    }
+    // The round trip's answer, however long (beyond a key's 32 bytes), or none.
+    struct {
+        std::string bytes;
+        int length;
+    } answers[] = {
+        {"\x1b[?62;22c", 9},
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cq", 35},
+        {"\x1b[?6c\x1b[B", 5},
+        {"\x1b[?62;22", 0},
+        {"\x1b[?c", 0},
+        {"\x1b[62c", 0},
+        {"\x1b[<0;1;1M", 0},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(device_attributes_length(reinterpret_cast<const unsigned char*>(a.bytes.data()),
+                                           static_cast<int>(a.bytes.size())),
+                  a.length)
+            << a.bytes.substr(1);
+}
+
+}  // namespace

@@ -80,6 +80,11 @@ static const EntryCase entry_cases[] = {
      typed("A") + std::vector<int>{KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_DELETE, KEY_F1} +
          typed("B") + std::vector<int>{KEY_ENTER},
      KEY_ENTER, "AB"},
+    {"the mouse is ignored, a click on the field included", 8,
+     typed("A") +
+         std::vector<int>{click_press(25, 13), click_release(25, 13), mouse_word(MouseAction::wheel_up, 25, 13)} +
+         typed("B") + std::vector<int>{KEY_ENTER},
+     KEY_ENTER, "AB"},
     {"limit 0 takes nothing", 0, typed("ABC") + std::vector<int>{KEY_ENTER}, KEY_ENTER, ""},
     {"a full row", 30, typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + std::vector<int>{KEY_ENTER},
      KEY_ENTER, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},

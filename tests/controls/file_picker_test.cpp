@@ -200,6 +200,57 @@ TEST_F(InFixtureDir, MovesAndChoosesWithEnter)
     }
 }
 
+// A click on screen cell (column, row).
+static std::vector<int> click_at(int column, int row)
+{
+    return {click_press(column, row), click_release(column, row)};
+}
+
+struct ClickCase {
+    const char* label;
+    std::vector<int> script;  // on 12 names
+    int chosen;               // index of the name picked; -1: still waiting
+    int highlighted;          // the name highlighted
+};
+
+// The names stand at column 16 * (j / 11), row j % 11, seven letters wide.
+static const ClickCase click_cases[] = {
+    {"a click on the first letter of the first name", click_at(LEFT, TOP), 0, 0},
+    {"a click on the last letter of a name in the second column", click_at(LEFT + 16 + 6, TOP), 11, 11},
+    {"a click on a name below the highlight", click_at(LEFT + 3, TOP + 4), 4, 4},
+    {"a click past a name's letters", click_at(LEFT + 7, TOP + 4), -1, 0},
+    {"a click where the second column has no name", click_at(LEFT + 16, TOP + 1), -1, 0},
+    {"a click on the frame", click_at(LEFT - 1, TOP), -1, 0},
+    {"a click above the window", click_at(LEFT, TOP - 2), -1, 0},
+    {"a press on one name released on another", {click_press(LEFT, TOP + 2), click_release(LEFT, TOP + 3)}, -1, 0},
+    {"the wheel moves one name a step",
+     {mouse_word(MouseAction::wheel_down, LEFT, TOP), mouse_word(MouseAction::wheel_down, LEFT, TOP),
+      mouse_word(MouseAction::wheel_down, LEFT, TOP), mouse_word(MouseAction::wheel_up, LEFT, TOP)},
+     -1, 2},
+    {"the wheel up on the first name", {mouse_word(MouseAction::wheel_up, LEFT, TOP)}, -1, 0},
+};
+
+TEST_F(InFixtureDir, AClickPicksANameAndTheWheelMoves)
+{
+    std::vector<std::string> names = make_numbered(12);
+    for (const ClickCase& c : click_cases) {
+        SCOPED_TRACE(c.label);
+        int result = 99;
+        ScriptRun run = run_picker(c.script, &result);
+        EXPECT_EQ(run.waited, c.chosen < 0) << run.report;
+        if (c.chosen >= 0) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(std::string(selected_file), names[static_cast<size_t>(c.chosen)]);
+        } else {
+            EXPECT_EQ(selected_file[0], 0);
+        }
+        const std::string& name = names[static_cast<size_t>(c.highlighted)];
+        EXPECT_EQ(highlight_map(), highlighted_entry(c.highlighted, name));
+        poll_key();  // presents, as the next read does
+        EXPECT_EQ(cursor_cell(), (std::pair{LEFT + c.highlighted / ROWS * 16, TOP + c.highlighted % ROWS}));
+    }
+}
+
 TEST_F(InFixtureDir, EndsOnlyWithEnter)
 {
     make_numbered(3);

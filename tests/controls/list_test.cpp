@@ -89,6 +89,10 @@ struct ListCase {
     int bar_row;
 };
 
+// Mouse words over the list window (screen columns 10-29, rows 5-9).
+constexpr int WHEEL_UP = mouse_word(MouseAction::wheel_up, 12, 6);
+constexpr int WHEEL_DOWN = mouse_word(MouseAction::wheel_down, 12, 6);
+
 static const ListCase list_cases[] = {
     {"3 items: shown as is", 3, {KEY_ENTER}, KEY_ENTER, 0, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2"}, 0},
@@ -126,6 +130,24 @@ static const ListCase list_cases[] = {
     {"an extended key ends it", 10, {KEY_DOWN, KEY_DOWN, KEY_PAGE_DOWN}, KEY_PAGE_DOWN, 2, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 2},
     {"one item", 1, {KEY_DOWN, KEY_UP, KEY_ENTER}, KEY_ENTER, 0, 0, {"ITEM 0"}, 0},
+    {"10 items: the wheel moves and scrolls as the arrows", 10,
+     {WHEEL_DOWN, WHEEL_DOWN, WHEEL_DOWN, WHEEL_DOWN, WHEEL_DOWN, WHEEL_DOWN, WHEEL_UP, KEY_ESC}, KEY_ESC, 5, 2,
+     {"ITEM 2", "ITEM 3", "ITEM 4", "ITEM 5", "ITEM 6"}, 3},
+    {"10 items: a click on a line selects it", 10, {click_press(29, 8), click_release(29, 8)}, KEY_ENTER, 3, 0,
+     {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 3},
+    {"10 items: a click after scrolling counts from the top shown", 10,
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, click_press(10, 5), click_release(10, 5)},
+     KEY_ENTER, 2, 2, {"ITEM 2", "ITEM 3", "ITEM 4", "ITEM 5", "ITEM 6"}, 0},
+    {"3 items: a click below the last does nothing", 3,
+     {click_press(12, 8), click_release(12, 8), KEY_DOWN, KEY_ESC}, KEY_ESC, 1, 0,
+     {"ITEM 0", "ITEM 1", "ITEM 2"}, 1},
+    {"10 items: clicks outside the window do nothing", 10,
+     {click_press(9, 6), click_release(9, 6), click_press(30, 6), click_release(30, 6), click_press(12, 4),
+      click_release(12, 4), click_press(12, 10), click_release(12, 10), KEY_ESC},
+     KEY_ESC, 0, 0, {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 0},
+    {"10 items: a press released on another line does nothing", 10,
+     {click_press(12, 6), click_release(12, 7), KEY_ESC}, KEY_ESC, 0, 0,
+     {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 0},
     {"exactly as many items as rows", 5,
      {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, KEY_ENTER, 4, 0,
      {"ITEM 0", "ITEM 1", "ITEM 2", "ITEM 3", "ITEM 4"}, 4},
@@ -150,7 +172,9 @@ TEST(ScrollList, FromTheTop)
         EXPECT_EQ(selection, test.selection) << test.name;
         EXPECT_EQ(list_top, test.top) << test.name;
         expect_list_screen(test.name, test.rows, test.bar_row);
-        // The cursor stood on the bar's first cell when the last key came.
+        // The cursor stands on the bar's first cell, as the next read shows it
+        // (a click chooses on its release, after the last present).
+        poll_key();
         EXPECT_EQ(cursor_cell(), (std::pair{LIST_LEFT, LIST_TOP + test.bar_row})) << test.name;
         // Around the window nothing changed.
         EXPECT_EQ(row_text(LIST_TOP - 1), std::string(80, '#')) << test.name;

@@ -59,6 +59,16 @@ TEST(PlayerNotice, WaitsForAKeyPressedAfterwards)
     EXPECT_EQ(row_text(13, 25, 30), "           PLAYER 2           ");
 }
 
+TEST(PlayerNotice, AClickClosesItAsEnterAndAClickMadeBeforeDoesNot)
+{
+    windows_reset();
+    script_keys({click_press(30, 11), click_release(30, 11)});
+    poll_key();  // made before the notice showed
+    script_keys({SCRIPT_WAIT, mouse_word(MouseAction::wheel_down, 30, 11), click_press(0, 0), click_release(0, 0)});
+    EXPECT_EQ(show_player_notice(1, "READY"), KEY_ENTER);
+    EXPECT_EQ(scripted.waits, 1);
+}
+
 TEST(PlayerNotice, ReturnsAnyKey)
 {
     for (int word : {KEY_ESC, KEY_UP, 0x1E61, KEY_F1}) {

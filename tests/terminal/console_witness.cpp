@@ -2,10 +2,16 @@
 // got the console back as it gave it: the input and output modes, the
 // cursor's shape and place, and its own screen buffer the active one. For
 // the test of the launcher on a real Windows console (under Wine, in tmux).
-//   console_witness <program> [argument]
+//   console_witness [--queue EVENTS] <program> [argument]
 // prints, once the program has ended, one line:
 //   WITNESS status <exit code> modes same|changed buffer own|other
-// and the values before and after when they differ.
+// and the values before and after when they differ. With --queue, EVENTS
+// (comma-separated: "down" and "up" a wheel step, "click:C:R" a left press
+// and release on cell C, R, "move:C:R" the pointer moved, "key:X" the key
+// of character X pressed and let go) are written into the console's input
+// before the program starts, as the console would queue them, and what is
+// left in the input when it has ended is counted on one more line:
+//   WITNESS left keys <key events> mouse <mouse events>
 #include <windows.h>
 
 #include <cstdio>
@@ -45,10 +51,89 @@ static BOOL WINAPI outlive_interrupts(DWORD event)
     return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
+static INPUT_RECORD mouse_record(int column, int row, DWORD buttons, DWORD flags)
+{
+    INPUT_RECORD record{};
+    record.EventType = MOUSE_EVENT;
+    record.Event.MouseEvent.dwMousePosition = {static_cast<SHORT>(column), static_cast<SHORT>(row)};
+    record.Event.MouseEvent.dwButtonState = buttons;
+    record.Event.MouseEvent.dwEventFlags = flags;
+    return record;
+}
+
+static INPUT_RECORD key_record(char character, bool down)
+{
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = static_cast<WORD>(VkKeyScanA(character) & 0xFF);
+    record.Event.KeyEvent.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyA(record.Event.KeyEvent.wVirtualKeyCode, 0));
+    record.Event.KeyEvent.uChar.UnicodeChar = static_cast<WCHAR>(character);
+    return record;
+}
+
+// Writes the events listed into the console's input; false for a list it
+// cannot read.
+static bool queue_events(HANDLE input, const char* listed)
+{
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    char copy[512];
+    std::snprintf(copy, sizeof copy, "%s", listed);
+    for (char* token = std::strtok(copy, ","); token != nullptr && count + 2 <= 64; token = std::strtok(nullptr, ",")) {
+        int column = 0, row = 0;
+        char character = 0;
+        // The wheel's turn is the high word of the button state, away from
+        // the player above 0.
+        if (std::strcmp(token, "down") == 0) {
+            records[count++] = mouse_record(40, 12, static_cast<DWORD>(-WHEEL_DELTA) << 16, MOUSE_WHEELED);
+        } else if (std::strcmp(token, "up") == 0) {
+            records[count++] = mouse_record(40, 12, static_cast<DWORD>(WHEEL_DELTA) << 16, MOUSE_WHEELED);
+        } else if (std::sscanf(token, "click:%d:%d", &column, &row) == 2) {
+            records[count++] = mouse_record(column, row, FROM_LEFT_1ST_BUTTON_PRESSED, 0);
+            records[count++] = mouse_record(column, row, 0, 0);
+        } else if (std::sscanf(token, "move:%d:%d", &column, &row) == 2) {
+            records[count++] = mouse_record(column, row, 0, MOUSE_MOVED);
+        } else if (std::sscanf(token, "key:%c", &character) == 1) {
+            records[count++] = key_record(character, true);
+            records[count++] = key_record(character, false);
+        } else {
+            return false;
+        }
+    }
+    DWORD written = 0;
+    return WriteConsoleInputW(input, records, count, &written) && written == count;
+}
+
+// Counts the key and the mouse events left in the console's input, taking
+// them out.
+static void print_left(HANDLE input)
+{
+    int keys = 0;
+    int mice = 0;
+    DWORD waiting = 0;
+    while (GetNumberOfConsoleInputEvents(input, &waiting) && waiting > 0) {
+        INPUT_RECORD record;
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0)
+            break;
+        keys += record.EventType == KEY_EVENT;
+        mice += record.EventType == MOUSE_EVENT;
+    }
+    std::printf("WITNESS left keys %d mouse %d\n", keys, mice);
+}
+
 int main(int argc, char** argv)
 {
+    const char* queued = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--queue") == 0) {
+        queued = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: console_witness <program> [argument]\n");
+        std::fprintf(stderr, "usage: console_witness [--queue EVENTS] <program> [argument]\n");
         return 2;
     }
     SetConsoleCtrlHandler(outlive_interrupts, TRUE);
@@ -66,6 +151,10 @@ int main(int argc, char** argv)
     COORD mark_place = {0, static_cast<SHORT>(info.dwCursorPosition.Y - 1)};
 
     ConsoleState before = read_state(input, output);
+    if (queued != nullptr && !queue_events(input, queued)) {
+        std::printf("WITNESS cannot queue %s\n", queued);
+        return 2;
+    }
 
     char command[1024];
     std::snprintf(command, sizeof command, "\"%s\"%s%s", argv[1], argc > 2 ? " " : "", argc > 2 ? argv[2] : "");
@@ -99,6 +188,8 @@ int main(int argc, char** argv)
         print_state("after", after);
     }
     std::printf("WITNESS status %lu modes %s buffer %s\n", status, same ? "same" : "changed", own ? "own" : "other");
+    if (queued != nullptr)
+        print_left(input);
     std::fflush(stdout);
     return 0;
 }

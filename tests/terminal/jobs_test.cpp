@@ -37,6 +37,8 @@ static const char MODES[] =
     "#{mouse_utf8_flag} wrap #{wrap_flag} origin #{origin_flag} keypad #{keypad_flag}#{keypad_cursor_flag}"
     " insert #{insert_flag} region #{scroll_region_upper}-#{scroll_region_lower}";
 static const char MODES_AS_FOUND[] = "mouse 000000 wrap 1 origin 0 keypad 00 insert 0 region 0-24";
+// At the menu the mouse is the launcher's own: press and release, extended form.
+static const char MODES_AT_MENU[] = "mouse 110010 wrap 1 origin 0 keypad 00 insert 0 region 0-24";
 
 // ------------------------------------------------------------ ending signals
 
@@ -205,7 +207,7 @@ TEST_F(JobSession, ModesAChildLeavesArePutBackAtTheMenuAndAfterQuit)
         tmux_send_bytes(&session, repeat(DOWN, 3) + "\r");
         ASSERT_TRUE(child_ran()) << behaviour;
         EXPECT_TRUE(wait_screen(title_screen)) << behaviour << "\n" << tmux_capture(&session);
-        EXPECT_EQ(tmux_format(&session, MODES), MODES_AS_FOUND) << behaviour << " at the menu";
+        EXPECT_EQ(tmux_format(&session, MODES), MODES_AT_MENU) << behaviour << " at the menu";
         quit_and_check(std::string("after the child that left ") + behaviour);
         EXPECT_EQ(tmux_format(&session, MODES), MODES_AS_FOUND) << behaviour << " after QUIT";
         end_session();

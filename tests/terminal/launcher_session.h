@@ -277,6 +277,7 @@ struct LauncherSession : ::testing::Test {
         EXPECT_EQ(read_file(dir + "/.before"), read_file(dir + "/.after")) << what;
         EXPECT_FALSE(read_file(dir + "/.before").empty()) << what;
         EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01") << what;
+        EXPECT_EQ(tmux_format(&session, "#{mouse_any_flag}"), "0") << what << ": mouse reporting left on";
     }
 
     // Ends the launcher with QUIT from the title screen and checks what it

@@ -42,6 +42,17 @@ static bool capability_hides_cursor(const char* term)
     return !shell_output(std::string("tput -T ") + term + " civis 2>/dev/null").empty();
 }
 
+// Whether the terminal type takes mouse reporting: its entry reads mouse
+// reports (kmous) or names its mouse protocol (XM).
+static bool takes_mouse(const char* term)
+{
+    return !shell_output(std::string("tput -T ") + term + " kmous 2>/dev/null").empty() ||
+           !shell_output(std::string("infocmp -x ") + term + " 2>/dev/null | grep 'XM='").empty();
+}
+
+// The pane's mouse modes: any, press and release, extended form.
+static const char MOUSE_MODES[] = "#{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}";
+
 struct Terminals : LauncherSession, ::testing::WithParamInterface<TerminalCase> {
     bool bar_shown_on(int entry) { return bar_on_entry(screen(), entry, GetParam().colours == 0); }
 
@@ -127,12 +138,15 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     std::string cursor = tmux_format(&session, "#{cursor_flag}");
     EXPECT_EQ(cursor, capability_hides_cursor(c.term) ? "0" : "1");
     EXPECT_EQ(tmux_format(&session, "#{cursor_x},#{cursor_y}"), "25,12");
+    // The mouse reports where the terminal takes it, and nowhere else.
+    EXPECT_EQ(tmux_format(&session, MOUSE_MODES), takes_mouse(c.term) ? "111" : "000");
 
     // A child starts in the terminal's own colours: the stand-in clears
     // its screen, which paints every cell in the colours it was given.
     tmux_send_bytes(&session, repeat(DOWN, 2) + "\r");
     ASSERT_TRUE(tmux_wait_for(&session, "Started as: mapgen.exe")) << tmux_capture(&session);
     expect_no_painted_cell("child's screen");
+    EXPECT_EQ(tmux_format(&session, MOUSE_MODES), "000") << "while a game runs";
     tmux_send_bytes(&session, "x");
     EXPECT_TRUE(poll_until([&] { return bar_shown_on(0); }, 5000)) << tmux_capture(&session, true);
 
@@ -146,6 +160,7 @@ TEST_P(Terminals, TitleScreenBarAndTheTerminalGivenBack)
     EXPECT_EQ(tmux_format(&session, "#{alternate_on}#{cursor_flag}"), "01");
     EXPECT_EQ(tmux_capture(&session).find("SHELL-BEFORE") != std::string::npos, c.alternate_screen);
     expect_no_painted_cell("after QUIT");
+    EXPECT_EQ(tmux_format(&session, MOUSE_MODES), "000") << "after QUIT";
 }
 
 // An update sends only what changed, rows in the order that ends nearest
@@ -172,8 +187,12 @@ TEST_P(Terminals, EveryUpdateShowsWhatAWholeRepaintShows)
         std::string updated = shown(settled_screen());
         // A larger terminal shows the screen a row down and a column right;
         // back at 80 x 25 it is drawn whole again where it was.
+        // The device lays a resize out once its burst has settled (150 ms):
+        // the larger size is given longer than that to be drawn before the
+        // next.
         tmux_resize(&session, 82, 27);
         EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) != updated; }, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         settled_screen();
         tmux_resize(&session, 80, 25);
         EXPECT_TRUE(poll_until([&] { return shown(tmux_capture(&session, true)) == updated; }, 5000))
@@ -196,6 +215,7 @@ TEST_P(Terminals, ACrashGivesTheTerminalBackInItsOwnStrings)
     EXPECT_EQ(shown.find("$<"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("BEGIN NEW GAME"), std::string::npos) << shown;
     expect_no_painted_cell("after a crash");
+    EXPECT_EQ(tmux_format(&session, MOUSE_MODES), "000") << "after a crash";
 }
 
 TEST_P(Terminals, WhatAChildLeavesIsPutBackInTheTerminalsOwnStrings)

@@ -46,15 +46,19 @@ struct WindowsConsole : LauncherSession {
 
     // Starts the witness on the launcher in a pane of columns x rows, in
     // the Windows build's own Wine prefix.
-    static std::string windows_command()
+    // With queued, the witness's --queue events wait in the console's
+    // input when the launcher starts.
+    static std::string windows_command(const std::string& queued = "")
     {
         // The shell outlives an interrupt, as a player's does.
-        return "trap true INT; " + WINE + " console_witness.exe varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
+        std::string queue = queued.empty() ? "" : " --queue " + queued;
+        return "trap true INT; " + WINE + " console_witness.exe" + queue +
+               " varn-launcher.exe; echo LAUNCHER-EXIT $?; sleep 60";
     }
 
-    void start_windows(int columns = 80, int rows = 25)
+    void start_windows(int columns = 80, int rows = 25, const std::string& queued = "")
     {
-        ASSERT_TRUE(tmux_start(&session, columns, rows, windows_command(), dir));
+        ASSERT_TRUE(tmux_start(&session, columns, rows, windows_command(queued), dir));
         // Wine's first start in a prefix makes it: slow.
         ASSERT_TRUE(tmux_wait_for(&session, "BEGIN NEW GAME", 60000)) << tmux_capture(&session);
         ASSERT_TRUE(tmux_wait_for(&session, "Written and designed"));
@@ -216,6 +220,28 @@ TEST_F(WindowsConsole, KeysTypedAheadReachTheGame)
     ASSERT_TRUE(wait_bar_on(0)) << tmux_capture(&session);
     tmux_send_keys(&session, "Down Down Down Down Enter");
     expect_console_given_back("0");
+}
+
+// The console's mouse: wheel steps move the bar, a click between two
+// entries does nothing; the console given back with its modes as found.
+TEST_F(WindowsConsole, TheWheelMovesTheBar)
+{
+    make_windows_package();
+    start_windows(80, 25, "down,down,down,up,click:40:11,up,down");
+    ASSERT_TRUE(wait_bar_on(2)) << tmux_capture(&session);
+    tmux_send_keys(&session, "Down Down Enter");
+    expect_console_given_back("0");
+}
+
+// A click on QUIT ends the launcher; the mouse events behind it are taken
+// out of the console's input, the key behind them stays for the shell.
+TEST_F(WindowsConsole, AClickChoosesAndNoMouseEventIsLeftBehind)
+{
+    make_windows_package();
+    ASSERT_TRUE(tmux_start(&session, 80, 25, windows_command("click:40:18,move:3:3,click:5:5,key:x"), dir));
+    expect_console_given_back("0");
+    EXPECT_NE(tmux_capture(&session).find("WITNESS left keys 2 mouse 0"), std::string::npos)
+        << tmux_capture(&session);
 }
 
 // Without a console on its standard streams the launcher refuses in one

@@ -63,6 +63,69 @@ TEST(Console, ReadKeyTakesTheKeyAPollLookedAtWithoutWaiting)
     EXPECT_EQ(scripted.waits, 0);
 }
 
+TEST(Console, MouseReportsAreNeverKeysAndWaitInOrder)
+{
+    reset();
+    script_keys({click_press(3, 4), 0x1E61, mouse_word(MouseAction::press, 70, 20, MOUSE_RIGHT), click_release(3, 5),
+                 mouse_word(MouseAction::wheel_down, 0, 24), KW_UP});
+    // The keys come through the reports, which wait meanwhile.
+    EXPECT_EQ(read_key(), 0x1E61);
+    EXPECT_EQ(poll_key(), KW_UP);
+    EXPECT_EQ(read_key(), KW_UP);
+    MouseState state = mouse_state();
+    EXPECT_EQ(state.buttons, 1 << MOUSE_RIGHT);
+    EXPECT_EQ(state.column, 0);
+    EXPECT_EQ(state.row, 24);
+    struct {
+        MouseAction action;
+        int button, column, row;
+    } expected[] = {{MouseAction::press, MOUSE_LEFT, 3, 4},
+                    {MouseAction::press, MOUSE_RIGHT, 70, 20},
+                    {MouseAction::release, MOUSE_LEFT, 3, 5},
+                    {MouseAction::wheel_down, 0, 0, 24}};
+    for (const auto& want : expected) {
+        MouseEvent event;
+        ASSERT_TRUE(take_mouse_event(&event));
+        EXPECT_EQ(event.action, want.action);
+        EXPECT_EQ(event.button, want.button);
+        EXPECT_EQ(event.column, want.column);
+        EXPECT_EQ(event.row, want.row);
+    }
+    MouseEvent none;
+    EXPECT_FALSE(take_mouse_event(&none));
+    // Taking a report looks past no key: the key stays for the next read.
+    script_keys({'q', click_press(1, 1)});
+    EXPECT_FALSE(take_mouse_event(&none));
+    EXPECT_EQ(read_key_or_mouse(), 'q');
+    EXPECT_EQ(read_key_or_mouse(), 0);
+    EXPECT_TRUE(take_mouse_event(&none));
+    EXPECT_EQ(scripted.waits, 0);
+}
+
+TEST(Console, MouseReportsQueuedBeforeAChildStartsAreDropped)
+{
+    reset();
+    script_keys({click_press(3, 4), click_release(3, 4), 'a'});
+    EXPECT_EQ(poll_key(), 'a');
+    console_release();
+    console_reclaim();
+    MouseEvent event;
+    EXPECT_FALSE(take_mouse_event(&event));
+    EXPECT_EQ(mouse_state().buttons, 0);
+}
+
+TEST(Console, MousePresentAndItsPointer)
+{
+    reset();
+    EXPECT_TRUE(mouse_present());
+    show_mouse();
+    EXPECT_TRUE(scripted.pointer_shown);
+    hide_mouse();
+    EXPECT_FALSE(scripted.pointer_shown);
+    scripted.no_mouse = true;
+    EXPECT_FALSE(mouse_present());
+}
+
 TEST(Console, AKeyLookedAtBeforeAChildStartsGoesBackToTheInputForIt)
 {
     // It was typed ahead, with what follows it: both wait in the input, in
@@ -301,6 +364,27 @@ TEST(FlushKeys, DiscardsWaitingKeysOnlyAndReturnsAtOnce)
     EXPECT_EQ(scripted.waits, 1);
 }
 
+TEST(FlushKeys, DiscardsWaitingClicksAndAPressWaitingForItsRelease)
+{
+    // A click made before the screen was up does not act on it; nor does
+    // the release of a press made then.
+    reset();
+    script_keys({click_press(5, 5), click_release(5, 5), click_press(6, 6)});
+    flush_keys();
+    script_keys({click_release(6, 6), 'z'});
+    EXPECT_EQ(wait_key_or_click(), 'z');
+}
+
+TEST(WaitKeyOrClick, AClickCountsAsEnterAndTheWheelAsNothing)
+{
+    reset();
+    script_keys({mouse_word(MouseAction::wheel_up, 5, 5), click_press(5, 5), click_release(5, 5)});
+    EXPECT_EQ(wait_key_or_click(), KEY_ENTER);
+    EXPECT_EQ(scripted.next, scripted.length) << "the click's release is taken";
+    script_keys({'x'});
+    EXPECT_EQ(wait_key_or_click(), 'x');
+}
+
 TEST(FlushKeys, AfterAnEmptyPollReturnsAtOnceAndKeepsTheNextKey)
 {
     reset();
@@ -309,6 +393,17 @@ TEST(FlushKeys, AfterAnEmptyPollReturnsAtOnceAndKeepsTheNextKey)
     flush_keys();
     EXPECT_EQ(scripted.waits, 0);
     EXPECT_EQ(wait_key(), 'z');
+}
+
+TEST(WaitKey, TakesTheMouseReportsOnTheWayAndDropsThem)
+{
+    // get_key leaves them for a screen that polls the mouse itself.
+    reset();
+    script_keys({click_press(3, 3), 'a', click_release(3, 3), mouse_word(MouseAction::wheel_up, 3, 3), 'b'});
+    EXPECT_EQ(get_key(), 'a');
+    EXPECT_EQ(wait_key(), 'b');
+    MouseEvent event;
+    EXPECT_FALSE(take_mouse_event(&event));
 }
 
 TEST(WaitKey, TakesTheFirstKeyAfterAWait)
@@ -358,6 +453,11 @@ static std::vector<std::string> menu_text()
     return rows;
 }
 
+// Mouse words on screen cells: the menu's interior starts at (25, 9), its
+// entries on screen rows 10, 12, 14, 16 and 18.
+constexpr int WHEEL_UP = mouse_word(MouseAction::wheel_up, 30, 10);
+constexpr int WHEEL_DOWN = mouse_word(MouseAction::wheel_down, 30, 10);
+
 struct MenuCase {
     const char* name;
     int start;                // *selection on entry
@@ -377,6 +477,22 @@ static const MenuCase moving_cases[] = {
     {"up from the middle", 2, {KEY_UP, KEY_UP, KEY_UP}, 0},
     {"unknown keys ignored", 1, {'x', KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_BACKSPACE, KEY_F1, KEY_DOWN}, 2},
     {"keys one at a time", 0, {KEY_DOWN, SCRIPT_WAIT, KEY_DOWN, SCRIPT_WAIT, KEY_DOWN}, 3},
+    {"the wheel moves one entry a step", 0, {WHEEL_DOWN, WHEEL_DOWN, WHEEL_UP}, 1},
+    {"the wheel stops at both ends", 3, {WHEEL_DOWN, WHEEL_DOWN, WHEEL_DOWN, WHEEL_UP}, 3},
+    {"the wheel up on the first", 0, {WHEEL_UP}, 0},
+    {"a click between two entries", 0, {click_press(30, 11), click_release(30, 11)}, 0},
+    {"a click on the frame", 0, {click_press(24, 12), click_release(24, 12)}, 0},
+    {"a click outside the window", 0, {click_press(10, 12), click_release(10, 12)}, 0},
+    {"a click below the last entry", 0, {click_press(30, 19), click_release(30, 19)}, 0},
+    {"a press alone", 0, {click_press(30, 14)}, 0},
+    {"released on another cell", 0, {click_press(30, 14), click_release(31, 14)}, 0},
+    {"a release alone", 0, {click_release(30, 14)}, 0},
+    {"a key between press and release", 0, {click_press(30, 14), KEY_DOWN, click_release(30, 14)}, 1},
+    {"a wheel step between press and release", 0, {click_press(30, 14), WHEEL_DOWN, click_release(30, 14)}, 1},
+    {"the right button",
+     0,
+     {mouse_word(MouseAction::press, 30, 14, MOUSE_RIGHT), mouse_word(MouseAction::release, 30, 14, MOUSE_RIGHT)},
+     0},
 };
 
 TEST(ChooseFromMenu, BarFollowsTheArrowsWithoutWrapping)
@@ -429,6 +545,13 @@ static const EndCase end_cases[] = {
     {"enter on the third", 0, {KEY_DOWN, KEY_DOWN, KEY_ENTER}, KEY_ENTER, 2},
     {"esc keeps the moved selection", 3, {KEY_DOWN, KEY_ESC}, KEY_ESC, 4},
     {"enter after a pause", 1, {KEY_UP, SCRIPT_WAIT, KEY_ENTER}, KEY_ENTER, 0},
+    {"a click on the third", 0, {click_press(30, 14), click_release(30, 14)}, KEY_ENTER, 2},
+    {"a click on the bar's own entry", 3, {click_press(25, 16), click_release(25, 16)}, KEY_ENTER, 3},
+    {"a click at the end of the last row", 0, {click_press(54, 18), click_release(54, 18)}, KEY_ENTER, 4},
+    {"a click after the wheel", 0, {WHEEL_DOWN, click_press(40, 10), SCRIPT_WAIT, click_release(40, 10)},
+     KEY_ENTER, 0},
+    {"released elsewhere, then a click", 0,
+     {click_press(30, 12), click_release(30, 14), click_press(30, 16), click_release(30, 16)}, KEY_ENTER, 3},
 };
 
 TEST(ChooseFromMenu, EnterOrEscReturnsWithTheBarPaintedBack)
@@ -448,6 +571,8 @@ TEST(ChooseFromMenu, EnterOrEscReturnsWithTheBarPaintedBack)
         EXPECT_EQ(selection, test.selection) << test.name;
         EXPECT_TRUE(menu_shows(-1, text)) << test.name;
         EXPECT_EQ(get_key(), KEY_DOWN) << test.name << ": the menu read past its last key";
+        // The cursor on the entry chosen, where the bar last stood.
+        EXPECT_EQ(cursor_cell(), (std::pair{25, 10 + test.selection * 2})) << test.name;
     }
 }
 

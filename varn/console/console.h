@@ -89,6 +89,63 @@ int read_key();
 // before too, and it cannot act later. Never waits.
 void drop_partial_key();
 
+// The mouse, beside the keyboard as the PC's mouse driver stands beside the
+// BIOS: polled, never calling back. The device reports presses, releases and
+// wheel steps on the 80 x 25 screen's cells (a larger terminal's margins and
+// a terminal too small report nothing); they wait in a short queue, the
+// oldest dropped when it is full, until taken. A mouse report is never a key:
+// poll_key and read_key pass over it.
+
+// Buttons, by number (the bit of each in MouseState::buttons is 1 << number).
+constexpr int MOUSE_LEFT = 0;
+constexpr int MOUSE_RIGHT = 1;
+constexpr int MOUSE_MIDDLE = 2;
+
+enum class MouseAction : unsigned char {
+    press,       // button went down on the cell
+    release,     // button came up on the cell
+    wheel_up,    // one step of the wheel away from the player
+    wheel_down,  // one step towards the player
+};
+
+struct MouseEvent {
+    MouseAction action;
+    int button;  // MOUSE_LEFT ... for a press or release; 0 for a wheel step
+    int column;  // screen cell, 0-79
+    int row;     // 0-24
+};
+
+// Where the pointer was last reported and which buttons are held (a bit per
+// button number).
+struct MouseState {
+    int buttons;
+    int column;
+    int row;
+};
+
+// Whether the device reports a mouse at all (the terminal takes mouse
+// reporting; the console has one); false until the console is opened
+// (set_video_mode, or the first key read).
+bool mouse_present();
+
+// The pointer's own mark, where the device draws one (a terminal draws its
+// own pointer whatever is asked).
+void show_mouse();
+void hide_mouse();
+
+// The pointer's cell and the buttons held, as of the last report taken.
+MouseState mouse_state();
+
+// Takes the oldest press, release or wheel step not yet taken: true with
+// *event set, or false when none is waiting. Never waits; looks at the
+// device's input first, passing over keys, which stay for poll_key.
+bool take_mouse_event(MouseEvent* event);
+
+// Waits until a key or a mouse report comes: returns the key's word,
+// removed, or 0 when a mouse report waits (take_mouse_event has it).
+// Presents the screen first.
+int read_key_or_mouse();
+
 // The running program's name, without its folder (nor ".exe" on Windows),
 // as the too-small notice and the one line of a refusal name it: argv[0] as
 // the program gave it to set_program_name, else as the system started it.

@@ -20,6 +20,11 @@ extern "C" void varn_windows_console_device();
 
 namespace varn {
 
+struct MouseEvent;
+
+// What device_key returns when it took a mouse report instead of a key.
+constexpr int DEVICE_MOUSE = -1;
+
 // Takes the terminal (modes, screen, signals). Called once, on the first
 // set_video_mode.
 void device_open();
@@ -35,8 +40,21 @@ bool device_present();
 // no byte beyond it. With wait set and no key waiting, sleeps until one
 // arrives; without it, never waits: returns 0 when none is waiting or the
 // one arriving is not yet complete (decided at a later call once its escape
-// delay has passed). Acts on resizes and signals that came meanwhile.
+// delay has passed). A mouse report met first is taken whole and the call
+// returns DEVICE_MOUSE at once (device_mouse gives it). Acts on resizes and
+// signals that came meanwhile.
 int device_key(bool wait);
+
+// The mouse report device_key took last, returning DEVICE_MOUSE: true with
+// *event set, once for each report; cells are the screen's (0-79, 0-24),
+// and a report off the screen, or while the terminal is too small, is never
+// returned at all.
+bool device_mouse(MouseEvent* event);
+
+// Whether the device reports a mouse; and the pointer's own mark shown or
+// hidden where the device draws one.
+bool device_mouse_present();
+void device_show_mouse(bool shown);
 
 // Drops the bytes of a key that is still arriving (see console.h).
 void device_drop_partial_key();

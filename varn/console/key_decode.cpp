@@ -292,4 +292,82 @@ int decode_key(const unsigned char* bytes, int length, bool complete, int* key_w
     return used;
 }
 
+// The event of a report's button code b (the low bits the button, 3 a
+// release in the older form; 64 and 65 the wheel; 32 motion) at cell
+// (x, y) counted from 1.
+static void mouse_event_of(int b, bool release, int x, int y, MouseEvent* event)
+{
+    *event = {MouseAction::release, -1, x - 1, y - 1};
+    if ((b & 32) != 0)
+        return;  // motion: not asked for, and dropped when it comes
+    int button = b & 3;
+    if ((b & 64) != 0) {
+        if ((b & 128) == 0 && button < 2 && !release) {
+            event->action = button == 0 ? MouseAction::wheel_up : MouseAction::wheel_down;
+            event->button = 0;
+        }
+        return;
+    }
+    if ((b & 128) != 0)
+        return;
+    if (button == 3) {
+        // The older form tells no button on a release: the left one is
+        // the one the controls look at.
+        event->button = MOUSE_LEFT;
+        return;
+    }
+    // Button numbers of the reports: left, middle, right.
+    static const int BUTTONS[3] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT};
+    event->action = release ? MouseAction::release : MouseAction::press;
+    event->button = BUTTONS[button];
+}
+
+bool decode_mouse(const unsigned char* bytes, int length, MouseEvent* event)
+{
+    if (length < 6 || bytes[0] != ESC || bytes[1] != '[')
+        return false;
+    if (bytes[2] == 'M') {
+        if (length != 6)
+            return false;
+        // Bytes below the form's offset (32, and 33 for a cell) make no
+        // report of anything.
+        if (bytes[3] < 32 || bytes[4] < 33 || bytes[5] < 33) {
+            *event = {MouseAction::release, -1, 0, 0};
+            return true;
+        }
+        mouse_event_of(bytes[3] - 32, (bytes[3] & 3) == 3, bytes[4] - 32, bytes[5] - 32, event);
+        return true;
+    }
+    unsigned char final = bytes[length - 1];
+    if (bytes[2] != '<' || (final != 'M' && final != 'm'))
+        return false;
+    int values[3] = {0, 0, 0};
+    int index = 0;
+    for (int i = 3; i < length - 1; ++i) {
+        unsigned char c = bytes[i];
+        if (c == ';') {
+            if (++index >= 3)
+                return false;
+        } else if (c >= '0' && c <= '9') {
+            values[index] = values[index] >= 100000 ? 100000 : values[index] * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    if (index != 2)
+        return false;
+    mouse_event_of(values[0], final == 'm', values[1], values[2], event);
+    return true;
+}
+
+int device_attributes_length(const unsigned char* bytes, int length)
+{
+    if (length < 4 || bytes[0] != ESC || bytes[1] != '[' || bytes[2] != '?')
+        return 0;
+    int i = 3;
+    while (i < length && i < STRING_LIMIT && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';'))
+        ++i;
+    return i > 3 && i < length && bytes[i] == 'c' ? i + 1 : 0;
+}
+
 }  // namespace varn

@@ -9,7 +9,7 @@ namespace varn {
 // and extended keys are refused. buffer (max_length + 1 bytes) always holds
 // the text typed so far, NUL-terminated. Returns KEY_ENTER or KEY_ESC, the
 // text kept either way. The cursor stands at the insertion point (on the
-// last character once the row is full).
+// last character once the row is full). The mouse does nothing here.
 int enter_text(const char* prompt, char* buffer, int max_length);
 
 }  // namespace varn

@@ -62,15 +62,25 @@ int pick_file(TextWindow* win, const char* pattern)
     // The cursor stands on the highlighted name's first letter.
     place_cursor(win, 0, 0);
     for (;;) {
-        int k = wait_key();
+        int column, row, x, y;
+        int k = wait_key_or_mouse(&column, &row);
         int previous = current;
-        if (k == KEY_UP && current > 0)
+        if (k == MOUSE_CLICK) {
+            // A click on a name's letters picks it, as Enter on it.
+            if (!window_cell(win, column, row, &x, &y))
+                continue;
+            int j = x / COLUMN_WIDTH * rows + y;
+            if (j >= count || x % COLUMN_WIDTH >= static_cast<int>(std::strlen(entries[j].name)))
+                continue;
+            current = j;
+            k = KEY_ENTER;
+        } else if ((k == KEY_UP || k == MOUSE_WHEEL_UP) && current > 0)
             current -= 1;
         else if (k == KEY_LEFT && current >= rows)
             current -= rows;
         else if (k == KEY_RIGHT && current < count - rows)
             current += rows;
-        else if (k == KEY_DOWN && current < count - 1)
+        else if ((k == KEY_DOWN || k == MOUSE_WHEEL_DOWN) && current < count - 1)
             current += 1;
         if (current != previous) {
             win->attr = static_cast<int8_t>(normal);

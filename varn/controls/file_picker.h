@@ -22,8 +22,9 @@ void show_title(const char* text);
 // most 50; the arrow keys move the highlight and Enter chooses. Returns 0
 // with the name in selected_file, left painted in HIGHLIGHT_ATTR on the
 // screen; or -1 at once when nothing matches, with win framed, blank and its
-// output position at (0, 0). There is no way out but Enter. The cursor
-// stands on the highlighted name's first letter.
+// output position at (0, 0). There is no way out but Enter, or a click on
+// a name, which picks it; the wheel moves the highlight one name as Up and
+// Down. The cursor stands on the highlighted name's first letter.
 int pick_file(TextWindow* win, const char* pattern);
 
 }  // namespace varn

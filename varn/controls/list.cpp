@@ -37,7 +37,21 @@ int scroll_list(TextWindow* win, const char* const* items, int count, int* selec
     paint_bar(win, *selection - list_top, highlight);
 
     for (;;) {
-        int k = wait_key();
+        int column, row, x, y;
+        int k = wait_key_or_mouse(&column, &row);
+        if (k == MOUSE_WHEEL_UP)
+            k = KEY_UP;
+        else if (k == MOUSE_WHEEL_DOWN)
+            k = KEY_DOWN;
+        if (k == MOUSE_CLICK) {
+            // A click on a shown item selects it as moving there and Enter.
+            if (!window_cell(win, column, row, &x, &y) || list_top + y >= count)
+                continue;
+            set_row_attr(win, *selection - list_top, win->attr);
+            *selection = list_top + y;
+            paint_bar(win, y, highlight);
+            return KEY_ENTER;
+        }
         if (k != KEY_UP && k != KEY_DOWN)
             return k;
         if (k == KEY_UP && *selection != 0) {

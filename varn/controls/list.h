@@ -32,7 +32,8 @@ void print_list(TextWindow* win, const char* const* items, int count);
 // window and shows the list from the top; any other value resumes a list
 // left on screen by an earlier call, with list_top as that call left it.
 // Returns the first other key, with the bar left painted. The cursor stands
-// on the bar's first cell.
+// on the bar's first cell. The wheel moves the bar as the arrows; a click on
+// a shown item moves the bar there and returns KEY_ENTER.
 int scroll_list(TextWindow* win, const char* const* items, int count, int* selection,
                 int highlight);
 

@@ -15,7 +15,7 @@ int show_player_notice(int player, const char* text)
     place_cursor(&notice_window, centered_column(&notice_window, text), 0);
     // Keys typed before the notice showed must not close it unseen.
     flush_keys();
-    return wait_key();
+    return wait_key_or_click();
 }
 
 }  // namespace varn

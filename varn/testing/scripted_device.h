@@ -23,8 +23,27 @@ constexpr int SCRIPT_WAIT = 0;
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnd {};
 
+// In a script: a mouse report (mouse_word), told from a key word by this bit.
+constexpr int SCRIPT_MOUSE = 0x40000000;
+
+// The script word of a mouse report on screen cell (column, row).
+constexpr int mouse_word(MouseAction action, int column, int row, int button = MOUSE_LEFT)
+{
+    return SCRIPT_MOUSE | static_cast<int>(action) << 20 | button << 16 | (row & 0xFF) << 8 | (column & 0xFF);
+}
+
+// A left click on the cell: press and release there, as two words.
+constexpr int click_press(int column, int row)
+{
+    return mouse_word(MouseAction::press, column, row);
+}
+constexpr int click_release(int column, int row)
+{
+    return mouse_word(MouseAction::release, column, row);
+}
+
 struct ScriptedDevice {
-    int script[20000];   // key words to deliver, SCRIPT_WAIT marks a pause
+    int script[20000];   // key words and mouse words to deliver, SCRIPT_WAIT marks a pause
     int length;          // words in script
     int next;            // index of the next word to deliver
     bool open;           // between device_open and device_close
@@ -35,6 +54,9 @@ struct ScriptedDevice {
     int releases;        // device_release calls
     int reclaims;        // device_reclaim calls
     int stops;           // device_stop_with_child calls
+    bool no_mouse;       // the console reports no mouse (set by a test)
+    bool pointer_shown;  // as show_mouse and hide_mouse last left it
+    MouseEvent mouse;    // the mouse report delivered last
     unsigned char shown[4000];  // ScreenBuffer as last presented
     CursorPosition cursor;      // cursor_position at the last present: where the cursor stood
 };
@@ -45,7 +67,7 @@ extern ScriptedDevice scripted;
 // becomes (-1, -1), a place no control puts it, until one places it.
 void script_reset();
 
-// Appends key words to the script, said in the key codes the controls
+// Appends key words (and mouse words) to the script, said in the key codes the controls
 // return (<varn/window/keys.h>: KEY_ENTER, KEY_DOWN, 'A'): each code is a key
 // word that get_key gives back as itself. The console's BIOS words (KW_ENTER)
 // serve as well.

@@ -29,6 +29,13 @@ static constexpr bool key_names_agree()
 }
 static_assert(key_names_agree(), "a BIOS key word in console.h and its key code in keys.h disagree");
 
+// The cell the left button went down on, until its release.
+static struct {
+    bool pressed;
+    int column;
+    int row;
+} click;
+
 int get_key()
 {
     if (poll_key() == 0)
@@ -41,11 +48,70 @@ void flush_keys()
     while (get_key() != NO_KEY) {
     }
     drop_partial_key();
+    // Clicks too, and a press whose release is yet to come.
+    MouseEvent event;
+    while (take_mouse_event(&event)) {
+    }
+    click.pressed = false;
 }
 
 int wait_key()
 {
-    return key_code(read_key());
+    // The mouse reports met on the way are taken and do nothing, so that no
+    // click made meanwhile waits for the next screen.
+    for (;;) {
+        int column, row;
+        int k = wait_key_or_mouse(&column, &row);
+        if (k != MOUSE_CLICK && k != MOUSE_WHEEL_UP && k != MOUSE_WHEEL_DOWN)
+            return k;
+    }
+}
+
+int wait_key_or_mouse(int* column, int* row)
+{
+    for (;;) {
+        // A press followed by anything the caller acts on is no click: its
+        // release may come over another screen.
+        int word = read_key_or_mouse();
+        if (word != 0) {
+            click.pressed = false;
+            return key_code(word);
+        }
+        MouseEvent event;
+        while (take_mouse_event(&event)) {
+            *column = event.column;
+            *row = event.row;
+            if (event.action == MouseAction::wheel_up || event.action == MouseAction::wheel_down) {
+                click.pressed = false;
+                return event.action == MouseAction::wheel_up ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN;
+            }
+            if (event.button != MOUSE_LEFT)
+                continue;
+            bool same = click.pressed && click.column == event.column && click.row == event.row;
+            click = {event.action == MouseAction::press, event.column, event.row};
+            if (event.action == MouseAction::release && same)
+                return MOUSE_CLICK;
+        }
+    }
+}
+
+int wait_key_or_click()
+{
+    for (;;) {
+        int column, row;
+        int k = wait_key_or_mouse(&column, &row);
+        if (k == MOUSE_CLICK)
+            return KEY_ENTER;
+        if (k != MOUSE_WHEEL_UP && k != MOUSE_WHEEL_DOWN)
+            return k;
+    }
+}
+
+bool window_cell(const TextWindow* win, int column, int row, int* x, int* y)
+{
+    *x = column - win->left;
+    *y = row - win->top;
+    return *x >= 0 && *x < win->width && *y >= 0 && *y < win->height;
 }
 
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection)
@@ -53,15 +119,30 @@ int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int
     int normal = win->attr;
     paint_bar(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
     for (;;) {
-        int k = wait_key();
+        int column, row, x, y;
+        int k = wait_key_or_mouse(&column, &row);
+        int step = 0;
+        if (k == MOUSE_CLICK) {
+            // Only a click on an entry's own row chooses.
+            if (!window_cell(win, column, row, &x, &y) || y < first_row || (y - first_row) % spacing != 0 ||
+                (y - first_row) / spacing >= count)
+                continue;
+            step = (y - first_row) / spacing - *selection;
+            k = KEY_ENTER;
+        }
         if (k == KEY_ESC || k == KEY_ENTER) {
+            if (step != 0) {
+                // The bar goes to the entry clicked, the cursor with it.
+                set_row_attr(win, *selection * spacing + first_row, normal);
+                *selection += step;
+                paint_bar(win, *selection * spacing + first_row, HIGHLIGHT_ATTR);
+            }
             set_row_attr(win, *selection * spacing + first_row, normal);
             return k;
         }
-        int step = 0;
-        if (k == KEY_UP && *selection > 0)
+        if ((k == KEY_UP || k == MOUSE_WHEEL_UP) && *selection > 0)
             step = -1;
-        else if (k == KEY_DOWN && *selection < count - 1)
+        else if ((k == KEY_DOWN || k == MOUSE_WHEEL_DOWN) && *selection < count - 1)
             step = 1;
         if (step != 0) {
             set_row_attr(win, *selection * spacing + first_row, normal);

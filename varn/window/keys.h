@@ -55,17 +55,41 @@ constexpr int KEY_F10 = KW_F10;
 // The waiting key's code, or NO_KEY at once when none is waiting.
 int get_key();
 
-// Discards every waiting key, and one whose bytes are still arriving, at once.
+// Discards every waiting key, and one whose bytes are still arriving, and
+// every waiting mouse report, at once.
 void flush_keys();
 
-// Waits for a key and returns its code (the BIOS read-key service).
+// Waits for a key and returns its code (the BIOS read-key service); the
+// mouse reports that come meanwhile are taken and do nothing.
 int wait_key();
+
+// The mouse as the controls take it, beside the key codes: a click (the
+// left button pressed and released on one cell: it acts on the release, so
+// no release is left behind for a program started next) or a wheel step,
+// never a key code. Other buttons, a release elsewhere, and a release after
+// a key or a wheel step came between it and its press do nothing.
+constexpr int MOUSE_CLICK = 0x10000;
+constexpr int MOUSE_WHEEL_UP = 0x10001;
+constexpr int MOUSE_WHEEL_DOWN = 0x10002;
+
+// Waits for a key or a click or wheel step: the key code, or one of the
+// three above with *column and *row set to the screen cell.
+int wait_key_or_mouse(int* column, int* row);
+
+// The screens that wait for any key: a key's code, or KEY_ENTER for a
+// click anywhere; a wheel step does nothing.
+int wait_key_or_click();
+
+// Whether screen cell (column, row) is inside win: true with *x and *y set
+// to the window's column and row.
+bool window_cell(const TextWindow* win, int column, int row, int* x, int* y);
 
 // Moves a highlight bar over count entries of win, entry s on window row
 // s * spacing + first_row, with the up and down arrows; *selection holds the
 // entry highlighted first and, on return, the one chosen. Returns KEY_ENTER
 // or KEY_ESC, with the bar painted back in the window's colour. The cursor
-// stands on the bar's first cell.
+// stands on the bar's first cell. A click on an entry's row moves the bar
+// there and chooses it as Enter; a wheel step moves it as Up or Down.
 int choose_from_menu(TextWindow* win, int count, int spacing, int first_row, int* selection);
 
 }  // namespace varn
