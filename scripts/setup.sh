@@ -13,6 +13,8 @@ if [ "${1:-}" != build ]; then
   # second compiler, the manual pages' linter, the Debian packages' tools
   # (dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, lintian).
   packages+=(libgtest-dev tmux procps util-linux clang mandoc man-db dpkg-dev lintian)
+  # libvterm, the reference terminal the tests read the device's bytes into.
+  packages+=(libvterm-dev)
   # A real xterm on a virtual X display, for what only xterm itself shows
   # (its title stack): xterm, Xvfb and xdotool to type at it and read its
   # window title.
