@@ -13,6 +13,8 @@ if [ "${1:-}" != build ]; then
   # second compiler, the manual pages' linter, the Debian packages' tools
   # (dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, lintian).
   packages+=(libgtest-dev tmux procps util-linux clang mandoc man-db dpkg-dev lintian)
+  # libvterm, the reference terminal the tests read the device's bytes into.
+  packages+=(libvterm-dev)
   # A real xterm on a virtual X display, for what only xterm itself shows
   # (its title stack): xterm, Xvfb and xdotool to type at it and read its
   # window title.
@@ -20,9 +22,9 @@ if [ "${1:-}" != build ]; then
   # The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to
   # build for it, and Wine to run its programs and tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
-  # Wine's window console on a virtual X display, its window resized from
-  # outside (the resize test of the Windows console).
-  packages+=(xvfb xdotool x11-utils)
+  # Wine's window console on the virtual X display too, its window resized
+  # from outside and measured with xwininfo (the Windows console's resize test).
+  packages+=(x11-utils)
   # The macOS cross build: file checks what it made (scripts/cross-macos).
   packages+=(file)
 fi

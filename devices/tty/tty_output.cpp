@@ -97,6 +97,11 @@ void put_bytes(const char* bytes, int length)
 // it is busy.
 static bool flow_control;
 
+// Whether the line-drawing set is a font the terminal selects by SGR
+// (ansi's "\E[11m"): a merged SGR 0 ends it on a terminal that follows the
+// standard, and leaves it on one that does not.
+static bool line_set_by_sgr;
+
 // The most padding one string gets, in milliseconds: more than any real
 // terminal needs to clear or scroll, so that an entry padded absurdly
 // ($<99999>) slows the screen but never stalls it.
@@ -414,6 +419,8 @@ void look_up_capabilities()
     if (caps.sgr0 == nullptr)
         caps.bold = caps.blink = caps.rev = nullptr;
     caps.sgr0_ends_line_set = resets_line_set(caps.sgr0, caps.smacs, caps.rmacs);
+    Parameters font;
+    line_set_by_sgr = plain_parameters(caps.smacs, &font);
     // A plain reset: SGR 0, alone or with 10 (the primary font, the normal
     // character set where the line-drawing set is font 11).
     Parameters reset;
@@ -503,8 +510,13 @@ static void write_sgr(const PenChange& change, const Pen& pen)
     Sgr sgr;
     std::memcpy(sgr.text, SGR_START, SGR_START_LENGTH);
     sgr.length = SGR_START_LENGTH;
-    if (change.reset)
+    if (change.reset) {
         add_parameter(&sgr, "0");
+        // Which of the two the terminal is, nobody can tell: the next glyph
+        // selects its set again.
+        if (line_set_by_sgr)
+            terminal.line_set_known = false;
+    }
     // Only what the terminal has: an attribute its entry lacks is left out.
     if (change.bold && caps.bold != nullptr)
         add_parameter(&sgr, "1");

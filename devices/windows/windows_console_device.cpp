@@ -34,6 +34,13 @@ static HANDLE given_back_event;
 // beyond what the event handler may give back.
 static DWORD main_thread;
 
+// Interrupts that are a child's but not yet seen here. The console sends
+// Ctrl-C to every process on it at once, each on a thread of its own, and
+// under load ours may run only after the child it ended has gone and the
+// console is ours again: a child that ended as an interrupt ends leaves
+// one to come, unless it came while the child ran.
+static std::atomic<int> child_interrupts;
+
 // How long a closing console's handler waits for the main thread to give
 // the console back (the system itself allows a few seconds more).
 constexpr DWORD CLOSE_GRACE_MS = 3000;
@@ -69,8 +76,17 @@ static DWORD own_input_mode(DWORD found)
 static BOOL WINAPI on_console_event(DWORD event)
 {
     bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    if (interrupt && child_running)
+    if (interrupt && child_running) {
+        --child_interrupts;
         return TRUE;
+    }
+    if (interrupt) {
+        int owed = child_interrupts;
+        while (owed > 0 && !child_interrupts.compare_exchange_weak(owed, owed - 1)) {
+        }
+        if (owed > 0)
+            return TRUE;
+    }
     int status = interrupt ? STATUS_INTERRUPTED : STATUS_HUNG_UP;
     int none = 0;
     bool first = ending_status.compare_exchange_strong(none, status);
@@ -256,6 +272,7 @@ void device_release()
     // A way out recorded before the child starts cancels the start.
     act_on_ending();
     give_back_console();
+    child_interrupts = 0;
     child_running = true;
 }
 
@@ -263,8 +280,14 @@ void device_reclaim()
 {
     if (!con.open)
         return;
-    if (con.child != nullptr)
+    if (con.child != nullptr) {
+        // Ended as our games and the system's default end on an interrupt.
+        DWORD code;
+        if (GetExitCodeProcess(con.child, &code) &&
+            (code == static_cast<DWORD>(STATUS_INTERRUPTED) || code == STATUS_CONTROL_C_EXIT))
+            ++child_interrupts;
         CloseHandle(con.child);
+    }
     con.child = nullptr;
     child_running = false;
     act_on_ending();
@@ -285,7 +308,8 @@ void device_child_started(int child)
 {
     if (con.child != nullptr)
         CloseHandle(con.child);
-    con.child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(child));
+    con.child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                            static_cast<DWORD>(child));
 }
 
 // How long a wait for a child that could not be opened lasts before its

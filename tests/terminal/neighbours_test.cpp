@@ -275,7 +275,11 @@ TEST_F(Neighbours, StreamsThatAreNotOneTerminalBothWaysAreRefusedChangingNothing
                                    std::string(c.redirect) + " 2>.err; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60",
                                dir));
         std::string tmux = "tmux -L " + session.socket + " ";
-        shell_output(tmux + "new-window -d 'sleep 600'");
+        // The second terminal's modes are read once its program runs: tmux
+        // sets them in the new pane's process, after new-window answers.
+        shell_output(tmux + "new-window -d -c " + dir + " 'echo up > .b-up; exec sleep 600'");
+        for (int i = 0; i < 500 && read_file(dir + "/.b-up").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::string b = trimmed(shell_output(tmux + "display-message -p -t :1 '#{pane_tty}'"));
         std::string b_modes = shell_output("stty -g -F " + b);
         std::string b_screen = shell_output(tmux + "capture-pane -p -e -t :1");
