@@ -70,37 +70,6 @@ int device_key(bool wait)
     return WALK[walked++];
 }
 
-void device_drop_partial_key()
-{
-}
-
-void device_unread_key()
-{
-}
-
-// No mouse here.
-bool device_mouse(MouseEvent*)
-{
-    return false;
-}
-
-bool device_mouse_present()
-{
-    return false;
-}
-
-void device_show_mouse(bool)
-{
-}
-
-void device_release()
-{
-}
-
-void device_reclaim()
-{
-}
-
 int device_stop_with_child()
 {
     return 0;
