@@ -124,6 +124,49 @@ TEST_F(DemoScreens, GameShowsItsArgumentsAndScrollsItsLog)
     EXPECT_EQ(status, 0);
 }
 
+// The game opens the file it was started on by its code page 437 name, as
+// the system names the file (UTF-8, or UTF-16 on Windows): names with
+// accents and a Greek letter open; a name of no file does not.
+TEST_F(DemoScreens, GameOpensItsFileByItsCodePageName)
+{
+    struct Case {
+        const char* name;  // code page 437
+        const char* shown;  // UTF-8, as the cells read back
+        bool made;
+    };
+    const Case cases[] = {{"Caf\x82.sce", "Café.sce", true},
+                          {"na\x8Bve.sce", "naïve.sce", true},
+                          {"\xEAmega.sce", "Ωmega.sce", true},
+                          {"absent.sce", "absent.sce", false}};
+    for (const Case& c : cases) {
+        windows_reset();
+        if (c.made) {
+            std::FILE* made = open_file(c.name, "wb");
+            ASSERT_NE(made, nullptr) << c.name;
+            std::fclose(made);
+        }
+        char program[] = "varn.exe", mode[] = "s";
+        std::string name = c.name;
+        char* argv[] = {program, mode, name.data()};
+        ASSERT_TRUE(run_until_wait([&] { run_game(3, argv); }));
+        EXPECT_EQ(trimmed(row_text(22)), c.made ? "THE FILE OPENS." : "THE FILE DOES NOT OPEN.") << c.name;
+        EXPECT_EQ(trimmed(row_text(18)), std::string("STARTED WITH 2 ARGUMENTS: s ") + c.shown);
+        if (c.made) {
+            std::FILE* found = open_file(c.name, "rb");
+            ASSERT_NE(found, nullptr);
+            std::fclose(found);
+        }
+    }
+    // The files as the system names them: removed by their UTF-8 names here.
+#ifndef _WIN32
+    for (const Case& c : cases) {
+        if (c.made) {
+            EXPECT_EQ(std::remove(c.shown), 0) << c.shown;
+        }
+    }
+#endif
+}
+
 TEST_F(DemoScreens, GameCutsLongArgumentsAndShowsControlCharacters)
 {
     std::string long_name(100, 'L');

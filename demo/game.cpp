@@ -35,11 +35,25 @@ static void show_arguments(int argc, char** argv)
     print_text_at(&full_screen, line, 0, 18);
 }
 
+// Whether the file the game was started on (its second argument, a code
+// page 437 name as the launcher picked it) opens, on the line below the
+// arguments' line and the keys' one.
+static void show_file(int argc, char** argv)
+{
+    if (argc != 3)
+        return;
+    std::FILE* file = open_file(argv[2], "rb");
+    if (file != nullptr)
+        std::fclose(file);
+    print_text_at(&full_screen, file != nullptr ? "THE FILE OPENS." : "THE FILE DOES NOT OPEN.", 0, 22);
+}
+
 int run_game(int argc, char** argv)
 {
     clear_window(&full_screen);
     show_title("VARN - DEMO GAME");
     show_arguments(argc, argv);
+    show_file(argc, argv);
     print_text_at(&full_screen, "THE ARROWS MOVE THROUGH THE LOG. ENTER OR ESC ENDS THE GAME.", 0, 20);
 
     init_line_table();

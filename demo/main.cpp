@@ -12,6 +12,8 @@ using namespace varn;
 
 int main(int argc, char** argv)
 {
+    // The arguments as picked: code page 437, each file name one open_file opens.
+    argv = console_arguments(&argc, argv);
     set_video_mode(3);
     hide_cursor();
     int status = DEMO_SCREEN(argc, argv);

@@ -156,13 +156,38 @@ static bool append_argument(const char16_t* text, int* length)
     }
 }
 
+// A game's C runtime gives it its arguments in the ANSI code page, with
+// stand-ins for the characters that code page lacks, so that a file named
+// with one would not open. Such a file's argument becomes its 8.3 short
+// name, which the ANSI code page always has, where the file system keeps
+// one; a screen on the toolkit reads it back as the long name
+// (console_arguments).
+static void name_for_ansi(char16_t* text)
+{
+    static char16_t short_name[PATH_CAPACITY];
+    static char narrow[4 * PATH_CAPACITY];
+    BOOL lacking = FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide(text), -1, narrow, sizeof narrow, nullptr,
+                            &lacking) != 0 &&
+        !lacking)
+        return;
+    DWORD got = GetShortPathNameW(wide(text), reinterpret_cast<wchar_t*>(short_name), PATH_CAPACITY);
+    if (got == 0 || got >= PATH_CAPACITY)
+        return;
+    std::memcpy(text, short_name, (got + 1) * sizeof *text);
+}
+
 // The command line of name and its arguments, each a code page 437 string,
 // a null pointer ending them.
 static bool build_command_line(const char* const given[3])
 {
     int length = 0;
     for (int i = 0; i < 3 && given[i] != nullptr; ++i) {
-        if (cp437_to_utf16(given[i], argument, PATH_CAPACITY) < 0 || !append_argument(argument, &length))
+        if (cp437_to_utf16(given[i], argument, PATH_CAPACITY) < 0)
+            return false;
+        if (i > 0)
+            name_for_ansi(argument);
+        if (!append_argument(argument, &length))
             return false;
     }
     command_line[length] = 0;

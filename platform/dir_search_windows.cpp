@@ -45,7 +45,10 @@ int search_list_folder(const Wanted* wanted, FindRecord* record)
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : folder_errno(error);
     }
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || entry.cFileName[0] == L'.')
+        // A search for normal files on the package's own system lists neither
+        // hidden nor system files.
+        DWORD left_out = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if ((entry.dwFileAttributes & left_out) != 0 || entry.cFileName[0] == L'.')
             continue;
         // Past 12 units the name has no 8.3 form anyway.
         char16_t wide_name[MAX_PATH];

@@ -22,11 +22,21 @@ if [ "${1:-}" != build ]; then
   # The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to
   # build for it, and Wine to run its programs and tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+  # Wine's window console on the virtual X display too, its window resized
+  # from outside and measured with xwininfo (the Windows console's resize test).
+  packages+=(x11-utils)
+  # The macOS cross build: file checks what it made (scripts/cross-macos).
+  packages+=(file)
 fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# The macOS cross build's zig comes from npm: Debian's, unless an npm is
+# there already (a Node.js that carries its own).
+if [ "${1:-}" != build ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

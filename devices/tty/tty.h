@@ -67,6 +67,10 @@ void raise_default(int signal_number);
 void stop_own_group();
 // Acts on what the handlers recorded: ends, suspends, or lays out anew.
 void handle_signals();
+// A descriptor that turns readable when the program's parent ends, for the
+// waits to watch beside the wake pipe (a kqueue on macOS and the BSDs); -1
+// where a signal tells of it instead (Linux's parent-death signal).
+int parent_watch_descriptor();
 // How long the input loop may sleep before a resize it has seen is due to
 // be laid out: -1 for none waiting, 0 for now.
 int resize_due_ms();

@@ -24,7 +24,7 @@
 
 // Last: its capability macros (restore_cursor among them) would shadow the
 // console's names.
-#include <term.h>
+#include "devices/tty/terminfo.h"
 
 // This device is the one linked (varn/console/device.h).
 extern "C" void varn_link_one_console_device_varn_tty_or_varn_scripted() {}

@@ -86,11 +86,16 @@ bool wait_input(int timeout_ms)
     int due = resize_due_ms();
     if (due >= 0 && (timeout_ms < 0 || due < timeout_ms))
         timeout_ms = due;
-    struct pollfd sources[3] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}, {tty.wake_pipe[0], POLLIN, 0}};
-    int ready = poll(sources, tty.wake_pipe[0] >= 0 ? 3 : 2, timeout_ms);
+    // A negative descriptor (no wake pipe, no parent watch) is not polled.
+    struct pollfd sources[4] = {{STDIN_FILENO, POLLIN, 0},
+                                {STDOUT_FILENO, 0, 0},
+                                {tty.wake_pipe[0], POLLIN, 0},
+                                {parent_watch_descriptor(), POLLIN, 0}};
+    int ready = poll(sources, 4, timeout_ms);
     if (ready > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
         ending_signal = SIGHUP;
-    if (ready > 0 && ((sources[2].revents & POLLIN) != 0 || ending_signal != 0))
+    if (ready > 0 && ((sources[2].revents & POLLIN) != 0 || (sources[3].revents & POLLIN) != 0 ||
+                      ending_signal != 0))
         handle_signals();
     return ready > 0 && (sources[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }

@@ -17,7 +17,7 @@
 
 // Last: its capability macros (restore_cursor among them) would shadow the
 // console's names.
-#include <term.h>
+#include "devices/tty/terminfo.h"
 
 namespace varn {
 

@@ -19,7 +19,11 @@
 #include <ctime>
 #include <poll.h>
 #include <sys/ioctl.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#else
+#include <sys/event.h>
+#endif
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,9 +39,24 @@ volatile sig_atomic_t ending_signal;
 // Ending signals that come from outside, at any moment: recorded, and the
 // loop gives the terminal back before ending as the signal asks. SIGPIPE
 // comes from a write to a closed pipe: the write fails and the loop ends.
-// The real-time signals (default: end) are handled as these too.
+// The real-time signals (default: end) are handled as these too, where the
+// system has them (Linux, as SIGPWR and SIGSTKFLT).
 static const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
-                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+                                     SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                     SIGSTKFLT,
+#endif
+};
+#ifdef SIGRTMIN
+#define VARN_FIRST_REAL_TIME SIGRTMIN
+#define VARN_LAST_REAL_TIME SIGRTMAX
+#else
+#define VARN_FIRST_REAL_TIME 1
+#define VARN_LAST_REAL_TIME 0
+#endif
 // Signals raised by the instruction or the call that faulted: returning
 // would repeat the fault, or lose it, so the handler restores and re-raises.
 // SIGXFSZ is raised by the very write that passed the file-size limit.
@@ -52,8 +71,13 @@ static const int OTHER_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT
 
 // Each signal's disposition before we took it, by signal number.
 static struct sigaction previous[NSIG];
+#ifdef __linux__
 // The signal the program was to get at its parent's end, before we took it.
 static int previous_parent_death_signal;
+#else
+// A kqueue that turns readable at the parent's end, watched with the input.
+static int parent_watch = -1;
+#endif
 // The program's parent when the console opened.
 static pid_t first_parent;
 
@@ -274,7 +298,7 @@ void install_handlers()
 {
     for (int signal_number : ENDING_SIGNALS)
         install(signal_number, on_ending, &previous[signal_number]);
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    for (int signal_number = VARN_FIRST_REAL_TIME; signal_number <= VARN_LAST_REAL_TIME; ++signal_number)
         install(signal_number, on_ending, &previous[signal_number]);
     for (int signal_number : FATAL_SIGNALS)
         install(signal_number, on_fatal, &previous[signal_number]);
@@ -290,8 +314,22 @@ void install_handlers()
     // comes also when the thread that started the program ends in a parent
     // that goes on, so the loop looks at the parent itself.
     first_parent = getppid();
+#ifdef __linux__
     prctl(PR_GET_PDEATHSIG, &previous_parent_death_signal);
     prctl(PR_SET_PDEATHSIG, SIGWINCH);
+#else
+    // Elsewhere (macOS, the BSDs) the kernel tells of the parent's exit
+    // through a kqueue, which wakes the waits as the wake pipe does.
+    parent_watch = kqueue();
+    if (parent_watch >= 0) {
+        struct kevent watch;
+        EV_SET(&watch, first_parent, EVFILT_PROC, EV_ADD | EV_ONESHOT, NOTE_EXIT, 0, nullptr);
+        if (kevent(parent_watch, &watch, 1, nullptr, 0, nullptr) != 0) {
+            close(parent_watch);
+            parent_watch = -1;
+        }
+    }
+#endif
     note_parent_gone();
 }
 
@@ -299,13 +337,28 @@ void restore_handlers()
 {
     for (int signal_number : ENDING_SIGNALS)
         sigaction(signal_number, &previous[signal_number], nullptr);
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    for (int signal_number = VARN_FIRST_REAL_TIME; signal_number <= VARN_LAST_REAL_TIME; ++signal_number)
         sigaction(signal_number, &previous[signal_number], nullptr);
     for (int signal_number : FATAL_SIGNALS)
         sigaction(signal_number, &previous[signal_number], nullptr);
     for (int signal_number : OTHER_SIGNALS)
         sigaction(signal_number, &previous[signal_number], nullptr);
+#ifdef __linux__
     prctl(PR_SET_PDEATHSIG, previous_parent_death_signal);
+#else
+    if (parent_watch >= 0)
+        close(parent_watch);
+    parent_watch = -1;
+#endif
+}
+
+int parent_watch_descriptor()
+{
+#ifdef __linux__
+    return -1;
+#else
+    return parent_watch;
+#endif
 }
 
 // Sets signal_number to its default action and unblocks it.
@@ -477,8 +530,9 @@ bool device_wait_child()
     if (tty.wake_pipe[0] >= 0) {
         // The terminal is watched for nothing but its hang-up, which may
         // signal nobody here (the game's group has the foreground).
-        struct pollfd sources[2] = {{tty.wake_pipe[0], POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
-        if (poll(sources, 2, -1) > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
+        struct pollfd sources[3] = {
+            {tty.wake_pipe[0], POLLIN, 0}, {STDOUT_FILENO, 0, 0}, {parent_watch_descriptor(), POLLIN, 0}};
+        if (poll(sources, 3, -1) > 0 && (sources[1].revents & (POLLHUP | POLLERR)) != 0 && ending_signal == 0)
             ending_signal = SIGHUP;
         drain_wake_pipe();
         note_parent_gone();

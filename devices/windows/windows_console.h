@@ -27,7 +27,7 @@ constexpr int STATUS_HUNG_UP = 129;
 
 // Everything the device knows about the console.
 struct WindowsConsole {
-    bool open;                         // between device_open and device_close
+    std::atomic<bool> open;            // between device_open and device_close: whoever ends it gives back
     HANDLE input;                      // standard input: the console's input queue, the keyboard buffer
     HANDLE found_buffer;               // the screen buffer active when the console was taken
     bool found_buffer_opened;          // found_buffer is a handle of our own, closed with the device
@@ -35,8 +35,14 @@ struct WindowsConsole {
     DWORD found_input_mode;            // the modes found, put back for a child and at the end
     DWORD found_output_mode;
     DWORD own_input_mode;              // keys one at a time, resizes reported, Ctrl-C to the handler
-    CONSOLE_CURSOR_INFO found_cursor;  // the found buffer's cursor, put back with it
-    COORD found_cursor_position;
+    // The found buffer's cursor, put back with it: read at the start and
+    // again each time the console is taken back from a child, so that the
+    // shell's prompt comes after what the last child wrote. Its shape
+    // (size, and 1 << 31 when visible) and place (column, row << 16) are
+    // atomic: the event handler gives them back for a main thread that does
+    // not get to it.
+    std::atomic<DWORD> found_cursor_shape;
+    std::atomic<DWORD> found_cursor_place;
     WORD found_attributes;             // the console's own colours: the margins and the notice
     HANDLE child;                      // the running child's process, null for none
     int window_rows, window_columns;   // the console window's size, in cells
@@ -88,7 +94,7 @@ void give_back_input();
 // windows_console_keys.cpp: the key word of a key event (down or up): the
 // BIOS's word, scan code in the high byte and the code page 437 character in
 // the low one; 0 for an event that is no key (a release, a modifier alone,
-// a character code page 437 lacks).
+// a dead key's press, a character code page 437 lacks).
 int key_event_word(const KEY_EVENT_RECORD& key);
 
 // The console's cursor size (percent of the cell, from its foot) for a

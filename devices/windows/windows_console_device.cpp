@@ -30,6 +30,9 @@ HANDLE wake_event;
 // handler of a closing console waits for it, the process being ended when
 // the handler returns.
 static HANDLE given_back_event;
+// The thread that opened the device, the only one that touches its record
+// beyond what the event handler may give back.
+static DWORD main_thread;
 
 // Interrupts that are a child's but not yet seen here. The console sends
 // Ctrl-C to every process on it at once, each on a thread of its own, and
@@ -68,6 +71,8 @@ static DWORD own_input_mode(DWORD found)
 // ends it always, a child too. The main thread does the ending, asleep in
 // device_key or device_wait_child or at its next look for a key; a closing
 // console waits for it a while, since the process ends when this returns.
+// This thread reads none of the device's record but what end_as_asked gives
+// back from it.
 static BOOL WINAPI on_console_event(DWORD event)
 {
     bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -132,18 +137,42 @@ static void take_console()
     con.cursor_known = false;
 }
 
-// Gives the console back as it was found: its modes, its buffer active, that
-// buffer's cursor; a key's repeats not taken put back in the queue first.
-static void give_back_console()
+// Reads the found buffer's cursor, to be given back with it.
+static void read_found_cursor()
 {
-    give_back_input();
+    CONSOLE_CURSOR_INFO cursor;
+    if (GetConsoleCursorInfo(con.found_buffer, &cursor))
+        con.found_cursor_shape = cursor.dwSize | (cursor.bVisible ? 1u << 31 : 0u);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(con.found_buffer, &info))
+        con.found_cursor_place = static_cast<DWORD>(static_cast<WORD>(info.dwCursorPosition.X)) |
+                                 static_cast<DWORD>(static_cast<WORD>(info.dwCursorPosition.Y)) << 16;
+}
+
+// Gives the console back as it was found: its modes, its buffer active, that
+// buffer's cursor. Reads only what stays as device_open set it, and the
+// cursor's atomics, so that either thread may call it.
+static void give_back_found()
+{
     SetConsoleActiveScreenBuffer(con.found_buffer);
     // The extended flags with it, without which the console keeps
     // quick-edit as the program set it, off.
     SetConsoleMode(con.input, con.found_input_mode | ENABLE_EXTENDED_FLAGS);
     SetConsoleMode(con.found_buffer, con.found_output_mode);
-    SetConsoleCursorInfo(con.found_buffer, &con.found_cursor);
-    SetConsoleCursorPosition(con.found_buffer, con.found_cursor_position);
+    DWORD shape = con.found_cursor_shape;
+    CONSOLE_CURSOR_INFO cursor = {shape & 0x7FFFFFFFu, (shape >> 31) != 0};
+    SetConsoleCursorInfo(con.found_buffer, &cursor);
+    DWORD place = con.found_cursor_place;
+    COORD at = {static_cast<SHORT>(place & 0xFFFF), static_cast<SHORT>(place >> 16)};
+    SetConsoleCursorPosition(con.found_buffer, at);
+}
+
+// The same from the main thread, a key's repeats not taken put back in the
+// queue first.
+static void give_back_console()
+{
+    give_back_input();
+    give_back_found();
 }
 
 void device_open()
@@ -153,13 +182,11 @@ void device_open()
     check_console();
     GetConsoleMode(con.input, &con.found_input_mode);
     GetConsoleMode(con.found_buffer, &con.found_output_mode);
-    GetConsoleCursorInfo(con.found_buffer, &con.found_cursor);
+    read_found_cursor();
     CONSOLE_SCREEN_BUFFER_INFO info;
     con.found_attributes = 0x07;
-    if (GetConsoleScreenBufferInfo(con.found_buffer, &info)) {
-        con.found_cursor_position = info.dwCursorPosition;
+    if (GetConsoleScreenBufferInfo(con.found_buffer, &info))
         con.found_attributes = info.wAttributes;
-    }
     con.own_input_mode = own_input_mode(con.found_input_mode);
     con.own_buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
@@ -173,6 +200,8 @@ void device_open()
         wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (given_back_event == nullptr)
         given_back_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(given_back_event);
+    main_thread = GetCurrentThreadId();
     ending_status = 0;
     child_running = false;
     con.repeats_left = 0;
@@ -187,9 +216,9 @@ void device_open()
 
 void device_close()
 {
-    if (!con.open)
+    // The event handler's end may have given the console back already.
+    if (!con.open.exchange(false))
         return;
-    con.open = false;
     give_back_console();
     CloseHandle(con.own_buffer);
     con.own_buffer = nullptr;
@@ -201,6 +230,7 @@ void device_close()
     con.child = nullptr;
     child_running = false;
     SetConsoleCtrlHandler(on_console_event, FALSE);
+    SetEvent(given_back_event);
 }
 
 [[noreturn]] void end_as_asked(int status)
@@ -212,7 +242,16 @@ void device_close()
         for (;;)
             Sleep(INFINITE);
     }
-    device_close();
+    if (GetCurrentThreadId() == main_thread) {
+        device_close();
+    } else if (con.open.exchange(false)) {
+        // The main thread is elsewhere in the device: only what it never
+        // changes while it runs, and the cursor's atomics, are read here.
+        give_back_found();
+    } else {
+        // The main thread is giving the console back: its end is waited for.
+        WaitForSingleObject(given_back_event, CLOSE_GRACE_MS);
+    }
     SetEvent(given_back_event);
     std::_Exit(status);
 }
@@ -252,6 +291,9 @@ void device_reclaim()
     con.child = nullptr;
     child_running = false;
     act_on_ending();
+    // Where the child left the cursor is where the next one, or the shell,
+    // goes on writing.
+    read_found_cursor();
     take_console();
     present(true);
 }

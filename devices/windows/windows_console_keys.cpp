@@ -84,6 +84,12 @@ int key_event_word(const KEY_EVENT_RECORD& key)
         return KW_BACK_TAB;
     if (unit == 0)
         unit = control_character(key.wVirtualKeyCode);
+    // A key that types a character on the keyboard's layout but brought
+    // none is a dead key: the key after it brings the character. (The layout
+    // marks dead keys in the top bit of their character; a console may also
+    // give a key of a layout other than the one this program reads.)
+    if (unit == 0 && !ctrl && MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_CHAR) != 0)
+        return 0;
     if (unit == 0)
         return scan << 8;
     int character = character_byte(unit);

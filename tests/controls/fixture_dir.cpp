@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <random>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -44,6 +47,13 @@ void make_entries(const std::vector<std::string>& entries)
             fs::create_symlink(disk_path(entry.substr(arrow + 2)), disk_path(entry.substr(0, arrow)));
         } else if (entry.back() == '/') {
             ASSERT_TRUE(fs::create_directory(disk_path(entry.substr(0, entry.size() - 1)))) << entry;
+#ifdef _WIN32
+        } else if (entry.size() > 2 && entry[entry.size() - 2] == '!') {
+            fs::path file = disk_path(entry.substr(0, entry.size() - 2));
+            ASSERT_TRUE(std::ofstream(file).good()) << entry;
+            DWORD mark = entry.back() == 'h' ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
+            ASSERT_TRUE(SetFileAttributesW(file.c_str(), mark)) << entry;
+#endif
         } else {
             // A new file: a name already there is a mistake of the test's
             // (on Windows, one that differs from another only in case).

@@ -27,7 +27,8 @@ std::filesystem::path disk_path(const std::string& name);
 
 // Makes entries in the current directory, each written as "name" for an
 // empty regular file, "name/" for a directory, "name->target" for a
-// symbolic link. Names are UTF-8 as on disk.
+// symbolic link; on Windows, "name!h" and "name!s" for an empty file marked
+// hidden or system. Names are UTF-8 as on disk.
 void make_entries(const std::vector<std::string>& entries);
 
 // Makes a subdirectory of the current directory and enters it.

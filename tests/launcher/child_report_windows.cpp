@@ -2,6 +2,8 @@
 // was given to the file named by CHILD_REPORT, in UTF-8, one item a line:
 //   arg <text>        each argv entry as the C runtime split the command
 //                     line, argv[0] first
+//   toolkit <text>    each entry as the toolkit's console_arguments gives
+//                     it (code page 437, written here as UTF-8)
 //   self <path>       the program file the system started
 //   cwd <directory>   the current directory
 //   mark <text>       the CHILD_MARK variable, "(unset)" without it
@@ -10,6 +12,8 @@
 // Then ends with the exit code CHILD_EXIT gives (a number as strtoul reads
 // it, so 0xC0000005 too), 0 without it.
 #include "tests/launcher/child_report.h"
+#include <varn/console/console.h>
+#include <varn/console/cp437.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +44,13 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     for (int i = 0; i < argc; ++i)
         put_line(report, "arg", argv[i]);
+    int count = 0;
+    char** toolkit = varn::console_arguments(&count, nullptr);
+    for (int i = 0; toolkit != nullptr && i < count; ++i) {
+        if (varn::cp437_to_utf8(toolkit[i], utf8, sizeof utf8) < 0)
+            std::strcpy(utf8, "(too long)");
+        std::fprintf(report, "toolkit %s\n", utf8);
+    }
     put_line(report, "self", GetModuleFileNameW(nullptr, text, TEXT_CAPACITY) ? text : L"(error)");
     put_line(report, "cwd", GetCurrentDirectoryW(TEXT_CAPACITY, text) ? text : L"(error)");
     const wchar_t* mark = _wgetenv(L"CHILD_MARK");

@@ -264,7 +264,52 @@ TEST_F(ProgramStart, TheCommandLineGivesBackEachArgumentAsItWas)
         put_programs({c.file});
         EXPECT_EQ(run_program(c.name, c.arg1, c.arg2), 0);
         EXPECT_EQ(reported("arg"), c.argv);
+        // A screen on the toolkit reads the wide command line the same way.
+        EXPECT_EQ(reported("toolkit"), c.argv);
         EXPECT_FALSE(fs::exists("out"));
+    }
+}
+
+// A game not built on the toolkit reads its arguments in the ANSI code page:
+// a picked file whose name that code page lacks goes as a name it has (the
+// 8.3 short name) of the same file; every other argument as it was.
+TEST_F(ProgramStart, AFileNameTheAnsiCodePageLacksGoesAsOneItHas)
+{
+    struct Case {
+        const char* file;  // UTF-8; nullptr: no such file
+        const char* name;  // code page 437, as picked
+        const char* long_name;  // UTF-8
+    };
+    const Case cases[] = {
+        {"Café.sce", "Caf\x82.sce", "Café.sce"},
+        {"Ωmega.sce", "\xEAmega.sce", "Ωmega.sce"},
+        {"naïve.sce", "na\x8Bve.sce", "naïve.sce"},
+        {nullptr, "\xEAther.sce", "Ωther.sce"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.long_name);
+        fresh_directory();
+        put_programs({"varn.exe"});
+        if (c.file != nullptr)
+            make_entries({c.file});
+        EXPECT_EQ(run_program("varn.exe", "s", c.name), 0);
+        std::vector<std::string> args = reported("arg");
+        ASSERT_EQ(args.size(), 3u);
+        EXPECT_EQ(args[1], "s");
+        std::wstring given = wide(args[2]);
+        BOOL lacking = TRUE;
+        char narrow[MAX_PATH];
+        ASSERT_NE(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, given.c_str(), -1, narrow, MAX_PATH, nullptr,
+                                      &lacking), 0);
+        if (c.file == nullptr) {
+            EXPECT_EQ(args[2], c.long_name);
+            continue;
+        }
+        EXPECT_FALSE(lacking) << args[2];
+        wchar_t found[MAX_PATH];
+        DWORD got = GetLongPathNameW(given.c_str(), found, MAX_PATH);
+        ASSERT_GT(got, 0u) << args[2];
+        EXPECT_EQ(std::wstring(found, got), wide(c.long_name)) << args[2];
     }
 }
 

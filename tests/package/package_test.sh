@@ -13,12 +13,39 @@
 #   package_test.sh pages      PAGES_DIR HEADER...
 #   package_test.sh man-names  PREFIX WORK
 #   package_test.sh options    PROGRAM VERSION
+#   package_test.sh windows-kit ZIP WORK GENERATOR DEMO_SOURCE TOOLCHAIN
 set -euo pipefail
 step="$1"
 shift
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 case "$step" in
+windows-kit)
+  # The Windows developer's zip as one unpacks it: a Windows layout (static
+  # libraries, no symbolic links, no manual pages), and the demo package
+  # built against its CMake package with the MinGW-w64 toolchain.
+  zip="$1" work="$2" generator="$3" demo="$4" toolchain="$5"
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" && cmake -E tar xf "$zip")
+  kit=$(echo "$work"/varn-toolkit-*-windows-x86_64)
+  [ -d "$kit" ] || fail "no varn-toolkit-*-windows-x86_64 folder in $zip"
+  for file in include/varn/console/console.h include/varn/testing/scripted_device.h include/varn/version.h \
+      lib/libvarn-toolkit.a lib/libvarn-windows-console.a lib/libvarn-scripted.a \
+      lib/cmake/VarnToolkit/VarnToolkitConfig.cmake COPYRIGHT.txt; do
+    [ -f "$kit/$file" ] || fail "$file missing from the Windows developer's zip"
+  done
+  [ -z "$(find "$kit" -type l)" ] || fail "symbolic links in the Windows developer's zip: $(find "$kit" -type l)"
+  [ -z "$(find "$kit" -name '*.[0-9]' -o -name '*.so*' -o -name '*.pc')" ] || fail "Unix files in the Windows zip"
+  cmake -S "$demo" -B "$work/demo" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DVarnToolkit_DIR="$kit/lib/cmake/VarnToolkit" >/dev/null
+  cmake --build "$work/demo" >/dev/null
+  for program in varn select mapgen; do
+    file -b "$work/demo/demo-package/$program.exe" | grep -q "^PE32+ executable (console) x86-64" ||
+      fail "$program.exe is no Windows console program"
+  done
+  ;;
+
 install)
   build="$1" prefix="$2"
   rm -rf "$prefix"
@@ -357,7 +384,7 @@ man-names)
     grep -ohE '^extern [^;(]*[ *][A-Za-z_][A-Za-z_0-9]*(\[[^]]*\])*;' $headers |
       sed -E 's/^extern .*[ *]([A-Za-z_][A-Za-z_0-9]*)(\[[^]]*\])*;/\1/'
     nm -C --defined-only "$prefix"/lib/libvarn-*.a | sed -nE 's/^[0-9a-f]+ T varn::([A-Za-z_0-9]+)\(.*/\1/p' |
-      while read -r name; do grep -qE "(^|[ *&])$name\(" $headers && echo "$name"; done
+      while read -r name; do grep -qE "(^|[ *&])$name\(" $headers && echo "$name" || :; done
   } | sort -u >"$work/names"
   [ "$(wc -l <"$work/names")" -ge 100 ] || fail "only $(wc -l <"$work/names") public names found"
   missing=""

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace varn {
 
@@ -161,5 +162,23 @@ void console_end();
 // back afterwards, whatever the child left, and repaints every cell.
 void console_release();
 void console_reclaim();
+
+// The program's arguments in code page 437, the character set of the cells
+// and of open_file's names; *argc is set to their count. On Windows they
+// are read again from the wide command line (the C runtime's argv holds
+// them in the ANSI code page, with stand-ins for what it lacks), a character
+// code page 437 lacks as '?', and a file's 8.3 short name (a name with '~'
+// that names a file) as its long name: the launcher passes the short name
+// of a file whose name the ANSI code page lacks. Elsewhere each argument that
+// is UTF-8 with a code page 437 form is converted, the others kept as given.
+// The strings are the console's own, there for the rest of the program; argv
+// itself comes back when the arguments do not fit.
+char** console_arguments(int* argc, char** argv);
+
+// Opens the file of a code page 437 name as std::fopen does: through the
+// system's wide calls on Windows (std::fopen reads a name in the ANSI code
+// page there), through the name's UTF-8 form elsewhere. Null when the name
+// has no such form or the file does not open.
+std::FILE* open_file(const char* name, const char* mode);
 
 }  // namespace varn
