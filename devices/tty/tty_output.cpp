@@ -107,7 +107,7 @@ static bool line_set_by_sgr;
 // ($<99999>) slows the screen but never stalls it.
 constexpr int PADDING_CAP_MS = 250;
 
-// Where a padding specification starts at c ("$<" digits, a decimal point,
+// Where a padding request starts at c ("$<" digits, a decimal point,
 // "*" and "/", ">"), its end (the ">") and its delay in milliseconds, and
 // whether it is mandatory; null when c holds no padding, whose bytes are
 // then text.
