@@ -67,22 +67,8 @@ static bool find_text(const char* text, Place* place)
 // Whether the active screen buffer shows text anywhere.
 static bool shows(const char* text)
 {
-    HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    static char cells[200 * 100 + 1];
-    bool found = false;
-    if (GetConsoleScreenBufferInfo(active, &info)) {
-        DWORD count = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-        if (count > sizeof cells - 1)
-            count = sizeof cells - 1;
-        DWORD read = 0;
-        ReadConsoleOutputCharacterA(active, cells, count, COORD{0, 0}, &read);
-        cells[read] = 0;
-        found = std::strstr(cells, text) != nullptr;
-    }
-    CloseHandle(active);
-    return found;
+    Place place;
+    return find_text(text, &place);
 }
 
 // Waits until the screen shows text, a minute at most (Wine's first start

@@ -143,9 +143,7 @@ TEST_F(InputSession, KeysTypedWhileTheTerminalIsTooSmallStartNothing)
 {
     // 80 x 24, the default size of most terminals: one row short.
     make_package();
-    std::string script = "trap true INT; echo SHELL-BEFORE; stty -g > .before; " LAUNCHER
-                         "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
-    ASSERT_TRUE(tmux_start(&session, 80, 24, script, dir));
+    ASSERT_TRUE(tmux_start(&session, 80, 24, plain_shell(), dir));
     ASSERT_TRUE(poll_until([&] { return tmux_format(&session, "#{alternate_on}") == "1"; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Enter would start BEGIN NEW GAME, four Downs and Enter would quit.

@@ -102,6 +102,14 @@ struct LauncherSession : ::testing::Test {
     // with job control goes on as the plain one does, for a test that ends
     // the launcher without a stop.
     // The pane's terminal type is term.
+    // The plain shell around the launcher that start() uses, for a test
+    // that starts the pane itself (at another size, say).
+    static std::string plain_shell()
+    {
+        return "trap true INT; echo SHELL-BEFORE; stty -g > .before; " LAUNCHER
+               "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
+    }
+
     void start(const std::string& prefix = "", bool job_control = false, bool from_script = false,
                bool fg_after_stop = true, const std::string& term = "tmux-256color")
     {

@@ -87,9 +87,7 @@ TEST_F(MouseSession, ReportingIsOffWhileStoppedAndOnAgainAfter)
 TEST_F(MouseSession, CellsCountFromTheCentredScreenAndNothingActsWhileTooSmall)
 {
     make_package();
-    std::string script = "trap true INT; echo SHELL-BEFORE; stty -g > .before; " LAUNCHER
-                         "; echo LAUNCHER-EXIT $?; stty -g > .after; sleep 60";
-    ASSERT_TRUE(tmux_start(&session, 80, 24, script, dir));
+    ASSERT_TRUE(tmux_start(&session, 80, 24, plain_shell(), dir));
     ASSERT_TRUE(poll_until([&] { return tmux_format(&session, "#{alternate_on}") == "1"; }, 5000));
     // One row short: a click on BEGIN NEW GAME's cell starts nothing.
     tmux_send_bytes(&session, click(30, entry_row(0)));

@@ -332,24 +332,11 @@ bool read_update(int master, ReferenceTerminal* terminal)
 {
     if (reference_feed(terminal, "", 0))
         return true;
-    for (;;) {
-        struct pollfd ready = {master, POLLIN, 0};
-        // Only a stuck child takes this long: no update is waited for by time.
-        if (poll(&ready, 1, 30000) <= 0)
-            return false;
-        char bytes[4096];
-        ssize_t got = read(master, bytes, sizeof bytes);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bool marked = reference_feed(terminal, bytes, static_cast<size_t>(got));
-        // The answers to what the device asks the terminal.
-        if (!terminal->answers.empty() && write(master, terminal->answers.data(), terminal->answers.size()) > 0)
-            terminal->answers.clear();
-        if (marked)
-            return true;
+    // Only a stuck child takes this long: no update is waited for by time.
+    int got;
+    while ((got = reference_read(terminal, master, 30000)) == 0) {
     }
+    return got > 0;
 }
 
 class Oracle : public ::testing::TestWithParam<OracleCase> {

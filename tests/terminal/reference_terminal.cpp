@@ -15,6 +15,10 @@
 // Last: its capability macros would shadow ordinary names (the two this
 // file uses as words taken back).
 #include <term.h>
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
 #undef columns
 #undef lines
 
@@ -642,6 +646,26 @@ std::string compare_screen(const ReferenceTerminal& terminal, const MeantScreen&
         report += std::string("cursor ") + (terminal.cursor_shows ? "shown" : "hidden") + ", meant " +
                   (want_visible ? "shown" : "hidden") + "\n";
     return report;
+}
+
+int reference_read(ReferenceTerminal* terminal, int master, int timeout_ms)
+{
+    for (;;) {
+        struct pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, timeout_ms) <= 0)
+            return -1;
+        char bytes[4096];
+        ssize_t got = read(master, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        bool marked = reference_feed(terminal, bytes, static_cast<size_t>(got));
+        // The answers to what the device asks the terminal.
+        if (!terminal->answers.empty() && write(master, terminal->answers.data(), terminal->answers.size()) > 0)
+            terminal->answers.clear();
+        return marked ? 1 : 0;
+    }
 }
 
 }  // namespace varn

@@ -112,6 +112,11 @@ void reference_resize(ReferenceTerminal* terminal, int rows, int columns);
 // next sync marker: true when one came (the bytes after it are kept for the
 // next call).
 bool reference_feed(ReferenceTerminal* terminal, const char* bytes, size_t length);
+// What a program wrote since, read from its pseudo-terminal's master into
+// the reference terminal, which answers what the program asks: 1 when a
+// sync marker came with it, 0 when not, -1 when nothing came within
+// timeout_ms or the program's side closed.
+int reference_read(ReferenceTerminal* terminal, int master, int timeout_ms);
 // The keys a test types on the reference terminal.
 enum class TypedKey { down, up, enter, escape };
 // The bytes the terminal sends for the key, in the mode the program asked

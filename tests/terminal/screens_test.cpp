@@ -146,20 +146,10 @@ bool wait_for_screen(int master, ReferenceTerminal* terminal, const Screen* scre
         }
         if (differences->empty())
             return true;
-        struct pollfd ready = {master, POLLIN, 0};
         // Only a launcher that never shows the screen takes this long: the
         // test waits for the screen, never for a time.
-        if (poll(&ready, 1, 20000) <= 0)
+        if (reference_read(terminal, master, 20000) < 0)
             return false;
-        char bytes[4096];
-        ssize_t got = read(master, bytes, sizeof bytes);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        reference_feed(terminal, bytes, static_cast<size_t>(got));
-        if (!terminal->answers.empty() && write(master, terminal->answers.data(), terminal->answers.size()) > 0)
-            terminal->answers.clear();
     }
 }
 
